@@ -1,0 +1,29 @@
+#pragma once
+// SHA-256 (FIPS 180-2) of a UTF-16 text, as 64 lowercase hexadecimal digits.
+// Each code unit contributes its low 8 bits as one byte: no code page, no UTF-8.
+// The machine key depends on this rule, so it must never change.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mnemora {
+
+class clsSHA256 {
+ public:
+  clsSHA256();
+
+  std::string SHA256(std::u16string_view sMessage) const;
+
+  // The word operations, public so that tests can check them against the rules.
+  static std::uint32_t ShiftLeftWord(std::uint32_t value, std::int16_t bits);
+  static std::uint32_t ShiftRightWord(std::uint32_t value, std::int16_t bits);
+  static std::vector<std::uint32_t> MessageToWords(std::u16string_view sMessage);
+
+ private:
+  std::array<std::uint32_t, 64> RoundConstants_;
+};
+
+}  // namespace mnemora

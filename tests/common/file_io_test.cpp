@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/Error.h"
+#include "common/FileIo.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace mnemora {
+namespace {
+namespace fs = std::filesystem;
+
+class FileIoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("mnemora-fileio-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                        "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  static void Write(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  std::size_t EntriesInDir() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+  }
+  fs::path dir_;
+};
+
+TEST_F(FileIoTest, ReplaceWritesExactlyTheNewContent) {
+  const fs::path target = dir_ / "data.bin";
+  Write(target, std::string(1000, 'x'));
+  const std::string content("new\0bytes", 9);
+  ReplaceOptions durable;
+  durable.durable = true;
+  ReplaceFile(target, content, "test", durable);
+  EXPECT_EQ(ReadFileBytes(target, "test"), content);
+  EXPECT_EQ(EntriesInDir(), 1u) << "no temporary file may stay behind";
+  ReplaceFile(dir_ / "fresh.bin", "", "test");
+  EXPECT_EQ(fs::file_size(dir_ / "fresh.bin"), 0u);
+}
+
+TEST_F(FileIoTest, FailedWriteLeavesTheOldFileWhole) {
+  const fs::path target = dir_ / "data.bin";
+  Write(target, "old content");
+  ReplaceOptions failing;
+  int calls = 0;
+  failing.write = [&](int, const char*, std::size_t) { return ++calls < 2; };  // second chunk: disk full
+  try {
+    ReplaceFile(target, std::string(3 << 20, 'n'), "Saver.Save()", failing);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Source(), "Saver.Save()");
+    EXPECT_NE(e.Description().find("data.bin"), std::string::npos) << e.Description();
+  }
+  EXPECT_EQ(ReadFileBytes(target, "test"), "old content");
+  EXPECT_EQ(EntriesInDir(), 1u);
+}
+
+TEST_F(FileIoTest, MissingFolderAndMissingFileAreErrors) {
+  EXPECT_THROW(ReplaceFile(dir_ / "no-such-folder" / "f", "x", "test"), Error);
+  try {
+    ReadFileBytes(dir_ / "missing", "Reader");
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), kErrFileNotFound);
+    EXPECT_EQ(e.Source(), "Reader");
+  }
+  EXPECT_FALSE(PathExists(dir_ / "missing"));
+  Write(dir_ / "present", "");
+  EXPECT_TRUE(PathExists(dir_ / "present"));
+}
+
+#ifndef _WIN32
+TEST_F(FileIoTest, ReplaceKeepsPermissionBits) {
+  const fs::path target = dir_ / "data.bin";
+  Write(target, "old");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  ReplaceFile(target, "new", "test");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+#endif
+
+}  // namespace
+}  // namespace mnemora

@@ -1,0 +1,39 @@
+// mnemora-tool sha256: the digest of standard input, read as UTF-8 text.
+
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "common/Text.h"
+#include "sha256/clsSHA256.h"
+#include "tools/Command.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace mnemora::tool {
+namespace {
+
+int RunSha256(const std::vector<std::string>& args) {
+  if (!args.empty()) return UsageError("sha256");
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+  const auto text = Utf8ToUtf16(input);
+  if (!text) {
+    std::fputs("mnemora-tool sha256: standard input is not valid UTF-8\n", stderr);
+    return kExitFailed;
+  }
+  std::printf("%s\n", clsSHA256().SHA256(*text).c_str());
+  return kExitOk;
+}
+
+const bool registered = RegisterCommand(
+    {"sha256", "", "SHA-256 of standard input (UTF-8 text, one byte per UTF-16 code unit)", RunSha256});
+
+}  // namespace
+}  // namespace mnemora::tool
