@@ -1,0 +1,63 @@
+#pragma once
+// The window's password picture: a framed panel whose drawing area is held as an
+// off-screen image. Everything is drawn into that image at 15 twips per pixel,
+// whatever the screen; painting shows it, scaled on high-density screens.
+
+#include <QFont>
+#include <QFrame>
+#include <QImage>
+#include <QPoint>
+
+#include "vault/raster/PictureSurface.h"
+
+class QPaintEvent;
+
+namespace mnemora {
+
+class PicturePanel : public QFrame, public PictureSurface {
+  Q_OBJECT
+
+ public:
+  // Outer size in device-independent pixels: 6255 x 615 twips.
+  static constexpr int kOuterWidth = 417;
+  static constexpr int kOuterHeight = 41;
+  static constexpr int kBorderWidth = 1;
+  // The drawing area: the outer size less the border on each side.
+  static constexpr int kAreaWidth = kOuterWidth - 2 * kBorderWidth;    // 415
+  static constexpr int kAreaHeight = kOuterHeight - 2 * kBorderWidth;  // 39
+
+  explicit PicturePanel(QWidget* parent = nullptr);
+  ~PicturePanel() override;
+
+  // PictureSurface
+  void Clear() override;
+  void SetBackgroundPicture(PictureHandle picture) override;
+  void SetBackColor(std::uint32_t color) override;
+  void PrintText(const std::string& utf8Text) override;
+  std::int32_t ReadPoint(std::int32_t x, std::int32_t y) const override;
+  void SetPoint(std::int32_t x, std::int32_t y, std::uint32_t color) override;
+  PictureHandle LoadBitmap101() override;
+  void ReadPoints(std::span<const TwipPoint> points, std::span<std::int32_t> colors) const override;
+
+  // The drawing area as it stands (kAreaWidth x kAreaHeight, one pixel per 15 twips).
+  const QImage& DrawingArea() const { return area_; }
+  std::uint32_t BackColor() const { return backColor_; }
+  // The font passwords are printed in: the same pixels under every desktop setting.
+  static QFont PasswordFont();
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void FillBackground();
+
+  QImage area_;
+  std::uint32_t backColor_;
+  PictureHandle background_;
+  QPoint printPosition_;  // pixels
+  QFont font_;
+};
+
+}  // namespace mnemora
