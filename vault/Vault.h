@@ -1,13 +1,23 @@
 #pragma once
 // The vault file "data.mn": a header and records of title and sealed raster.
 // Titles are UTF-8 bytes; sealed rasters are cipher bytes, never converted.
+//
+// Layout, all integers little-endian: three tag bytes (read, never checked,
+// always written as "MN" and a zero byte), LastIndex as a signed 32-bit integer,
+// then records 0..LastIndex, each a 16-bit title length, the title's bytes, a
+// 16-bit sealed length and the sealed bytes. Bytes after the last record are
+// ignored; a file cut off inside its records loads with the rest blank.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mnemora {
+
+struct ReplaceOptions;
 
 struct VaultHeader {
   std::string Magic = std::string("MN\0", 3);
@@ -24,11 +34,28 @@ struct Vault {
   std::vector<VaultEntry> Entries{1};  // indexes 0 .. LastIndex; record 0 is blank
 };
 
+// A title or sealed field must be shorter than this to fit its 16-bit length.
+inline constexpr std::size_t kVaultFieldLimit = 65535;
+
 // Reads the file (creating it empty when missing). A damaged file raises Error.
 Vault LoadVault(const std::filesystem::path& file);
 
+// Like LoadVault, but a missing file is an error (kErrFileNotFound), never created.
+Vault ReadVaultFile(const std::filesystem::path& file);
+
+// The vault held by `bytes`, read exactly as a file of those bytes. `name` is
+// the file's name for error descriptions.
+Vault ParseVault(std::string_view bytes, const std::string& name);
+
 // Sets LastIndex from the entries and replaces the file atomically and durably.
+// A field too long for its length raises Error before anything is written.
 void SaveVault(const std::filesystem::path& file, Vault& vault);
+// The same, with `options` for the replacement (durable is always set).
+void SaveVault(const std::filesystem::path& file, Vault& vault, const ReplaceOptions& options);
+
+// The file content SaveVault writes for `vault` (LastIndex taken from the
+// entries). `name` is the file's name for error descriptions.
+std::string VaultBytes(const Vault& vault, const std::string& name);
 
 // What the title list shows: the titles of entries 1..LastIndex that are not
 // tombstones, and RowMap, the entry index of each row.

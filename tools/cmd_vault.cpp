@@ -1,0 +1,46 @@
+// mnemora-tool vault-list: the records of a vault file as the program loads them.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/Error.h"
+#include "tools/Command.h"
+#include "vault/Vault.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace mnemora::tool {
+namespace {
+
+int RunVaultList(const std::vector<std::string>& args) {
+  if (args.size() != 1) return UsageError("vault-list");
+  Vault vault;
+  try {
+    // Never creates the file: looking at a vault must not leave one behind.
+    vault = ReadVaultFile(std::filesystem::path(args[0]));
+  } catch (const Error& e) {
+    std::fprintf(stderr, "mnemora-tool vault-list: %s\n", e.Description().c_str());
+    return kExitFailed;
+  }
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);  // titles go out as stored
+#endif
+  std::printf("LastIndex=%d\n", static_cast<int>(vault.Header.LastIndex));
+  for (std::size_t i = 0; i < vault.Entries.size(); ++i) {
+    const auto& entry = vault.Entries[i];
+    std::printf("%zu\t%zu\t", i, entry.SealedRaster.size());
+    std::fwrite(entry.Title.data(), 1, entry.Title.size(), stdout);
+    std::fputc('\n', stdout);
+  }
+  return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+}
+
+const bool registered = RegisterCommand(
+    {"vault-list", "PATH", "list a vault file's records: index, sealed length, title", RunVaultList});
+
+}  // namespace
+}  // namespace mnemora::tool

@@ -1,0 +1,219 @@
+#include "vault/Vault.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <fstream>
+#include <limits>
+#include <system_error>
+
+#include "common/Error.h"
+#include "common/FileIo.h"
+
+namespace mnemora {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 7;
+constexpr std::size_t kMinRecordSize = 4;  // two zero lengths: a tombstone
+const std::string kMagic("MN\0", 3);
+
+std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+
+std::string Describe(const std::string& what, const fs::path& path, int err) {
+  return what + " " + Quoted(path.string()) + ": " + std::generic_category().message(err ? err : EIO);
+}
+
+[[noreturn]] void Damaged(const std::string& source, const std::string& name, const std::string& what) {
+  throw Error(kErrBadFileFormat, source, "The vault file " + Quoted(name) + " is damaged: " + what);
+}
+
+class MemorySource {
+ public:
+  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t Read(char* to, std::size_t n) {
+    const std::size_t got = std::min(n, bytes_.size() - at_);
+    std::copy_n(bytes_.data() + at_, got, to);
+    at_ += got;
+    return got;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+class FileSource {
+ public:
+  FileSource(const fs::path& path, const std::string& source) : path_(path), source_(source) {
+    // A larger buffer than the default keeps the system calls few on big vaults.
+    in_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    errno = 0;
+    in_.open(path, std::ios::binary);
+    if (!in_) {
+      const int err = errno;
+      throw Error(err == ENOENT ? kErrFileNotFound : kErrPathFileAccess, source, Describe("Cannot open", path, err));
+    }
+    in_.seekg(0, std::ios::end);
+    const auto end = in_.tellg();
+    in_.seekg(0, std::ios::beg);
+    if (end < 0 || !in_) throw Error(kErrDeviceIo, source, Describe("Cannot read", path, errno));
+    length_ = static_cast<std::uint64_t>(end);
+  }
+  std::uint64_t Length() const { return length_; }
+  std::size_t Read(char* to, std::size_t n) {
+    in_.read(to, static_cast<std::streamsize>(n));
+    if (in_.bad()) throw Error(kErrDeviceIo, source_, Describe("Cannot read", path_, errno));
+    return static_cast<std::size_t>(in_.gcount());
+  }
+
+ private:
+  std::array<char, 1 << 16> buffer_;
+  std::ifstream in_;
+  const fs::path& path_;
+  const std::string& source_;
+  std::uint64_t length_ = 0;
+};
+
+std::uint32_t Le(const unsigned char* p, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+// Reads one length-prefixed field; false when the file ends before all of it.
+template <class Source>
+bool ReadField(Source& source, std::string& field) {
+  unsigned char length[2];
+  if (source.Read(reinterpret_cast<char*>(length), 2) != 2) return false;
+  const std::size_t n = Le(length, 2);
+  field.resize(n);
+  if (source.Read(field.data(), n) != n) {
+    field.clear();  // a cut field is not trusted in part
+    return false;
+  }
+  return true;
+}
+
+// `length` is the whole input's size; it bounds LastIndex before anything is
+// allocated, since every record after record 0 takes at least four bytes.
+template <class Source>
+Vault ReadRecords(Source& source, std::uint64_t length, const std::string& name, const std::string& who) {
+  Vault vault;
+  unsigned char header[kHeaderSize];
+  const std::size_t got = source.Read(reinterpret_cast<char*>(header), kHeaderSize);
+  if (got == 0) return vault;  // an empty file is an empty vault
+  if (got < kHeaderSize) {
+    Damaged(who, name, "it is " + std::to_string(got) + " bytes long and ends inside its 7-byte header");
+  }
+  const auto last = static_cast<std::int32_t>(Le(header + 3, 4));
+  if (last < 0) Damaged(who, name, "its header gives a negative LastIndex (" + std::to_string(last) + ")");
+  const std::uint64_t room = length < kHeaderSize ? 0 : (length - kHeaderSize) / kMinRecordSize;
+  if (static_cast<std::uint64_t>(last) > room) {
+    Damaged(who, name,
+            "its header gives LastIndex " + std::to_string(last) + ", but its " + std::to_string(length) +
+                " bytes can hold at most " + std::to_string(room) + " records after record 0");
+  }
+  vault.Header.LastIndex = last;
+  vault.Entries.resize(static_cast<std::size_t>(last) + 1);
+  for (auto& entry : vault.Entries) {
+    if (!ReadField(source, entry.Title) || !ReadField(source, entry.SealedRaster)) break;
+  }
+  return vault;
+}
+
+Vault ReadVault(const fs::path& file, const std::string& who) {
+  std::error_code ec;
+  // Some systems open a folder for reading and fail only at the first read.
+  if (fs::is_directory(file, ec)) throw Error(kErrPathFileAccess, who, Describe("Cannot open", file, EISDIR));
+  FileSource source(file, who);
+  return ReadRecords(source, source.Length(), file.string(), who);
+}
+
+void PutLe(std::string& out, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void CheckField(const std::string& field, const char* what, std::size_t index, const std::string& name) {
+  if (field.size() < kVaultFieldLimit) return;
+  throw Error(kErrOverflow, "SaveVault",
+              "Cannot save " + Quoted(name) + ": the " + what + " of entry " + std::to_string(index) + " is " +
+                  std::to_string(field.size()) + " bytes long, and a field holds at most " +
+                  std::to_string(kVaultFieldLimit - 1) + " bytes");
+}
+
+}  // namespace
+
+Vault ParseVault(std::string_view bytes, const std::string& name) {
+  MemorySource source(bytes);
+  return ReadRecords(source, bytes.size(), name, "LoadVault");
+}
+
+Vault ReadVaultFile(const fs::path& file) { return ReadVault(file, "LoadVault"); }
+
+Vault LoadVault(const fs::path& file) {
+  std::error_code ec;
+  if (fs::status(file, ec).type() == fs::file_type::not_found) {
+    errno = 0;
+    // Append mode creates the file empty and never cuts one that appeared meanwhile.
+    std::ofstream create(file, std::ios::binary | std::ios::app);
+    if (!create) throw Error(kErrPathFileAccess, "LoadVault", Describe("Cannot create", file, errno));
+  }
+  return ReadVault(file, "LoadVault");
+}
+
+std::string VaultBytes(const Vault& vault, const std::string& name) {
+  // Record 0 always exists, so an empty array is written as one blank record.
+  const std::size_t records = std::max<std::size_t>(vault.Entries.size(), 1);
+  if (records - 1 > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw Error(kErrOverflow, "SaveVault", "Cannot save " + Quoted(name) + ": too many entries");
+  }
+  std::size_t size = kHeaderSize + kMinRecordSize * records;
+  for (std::size_t i = 0; i < vault.Entries.size(); ++i) {
+    const auto& entry = vault.Entries[i];
+    CheckField(entry.Title, "title", i, name);
+    CheckField(entry.SealedRaster, "sealed field", i, name);
+    size += entry.Title.size() + entry.SealedRaster.size();
+  }
+  std::string out;
+  out.reserve(size);
+  out += kMagic;
+  PutLe(out, static_cast<std::uint32_t>(records - 1), 4);
+  for (const auto& entry : vault.Entries) {
+    PutLe(out, static_cast<std::uint32_t>(entry.Title.size()), 2);
+    out += entry.Title;
+    PutLe(out, static_cast<std::uint32_t>(entry.SealedRaster.size()), 2);
+    out += entry.SealedRaster;
+  }
+  if (vault.Entries.empty()) out.append(kMinRecordSize, '\0');
+  return out;
+}
+
+void SaveVault(const fs::path& file, Vault& vault, const ReplaceOptions& options) {
+  const std::string bytes = VaultBytes(vault, file.string());
+  if (vault.Entries.empty()) vault.Entries.resize(1);
+  vault.Header.Magic = kMagic;
+  vault.Header.LastIndex = static_cast<std::int32_t>(vault.Entries.size() - 1);
+  ReplaceOptions durable = options;
+  durable.durable = true;
+  ReplaceFile(file, bytes, "SaveVault", durable);
+}
+
+void SaveVault(const fs::path& file, Vault& vault) { SaveVault(file, vault, ReplaceOptions{}); }
+
+TitleList ListTitles(const Vault& vault) {
+  // Bounded by the array as well, so a header out of step with it cannot read past the end.
+  const std::size_t last =
+      std::min(vault.Entries.empty() ? 0 : vault.Entries.size() - 1,
+               static_cast<std::size_t>(std::max<std::int32_t>(vault.Header.LastIndex, 0)));
+  TitleList list;
+  for (std::size_t i = 1; i <= last; ++i) {
+    if (vault.Entries[i].Title.empty()) continue;
+    list.Titles.push_back(vault.Entries[i].Title);
+    list.RowMap.push_back(static_cast<std::int32_t>(i));
+  }
+  return list;
+}
+
+}  // namespace mnemora
