@@ -3,10 +3,10 @@
 // off-screen image. Everything is drawn into that image at 15 twips per pixel,
 // whatever the screen; painting shows it, scaled on high-density screens.
 
-#include <QFont>
 #include <QFrame>
 #include <QImage>
 #include <QPoint>
+#include <QRawFont>
 
 #include "vault/raster/PictureSurface.h"
 
@@ -25,6 +25,8 @@ class PicturePanel : public QFrame, public PictureSurface {
   // The drawing area: the outer size less the border on each side.
   static constexpr int kAreaWidth = kOuterWidth - 2 * kBorderWidth;    // 415
   static constexpr int kAreaHeight = kOuterHeight - 2 * kBorderWidth;  // 39
+  // Passwords print in Liberation Sans Bold at 27 pixels (20.25 points at 96 dpi).
+  static constexpr int kFontPixelSize = 27;
 
   explicit PicturePanel(QWidget* parent = nullptr);
   ~PicturePanel() override;
@@ -42,8 +44,8 @@ class PicturePanel : public QFrame, public PictureSurface {
   // The drawing area as it stands (kAreaWidth x kAreaHeight, one pixel per 15 twips).
   const QImage& DrawingArea() const { return area_; }
   std::uint32_t BackColor() const { return backColor_; }
-  // The font passwords are printed in: the same pixels under every desktop setting.
-  static QFont PasswordFont();
+  // The font passwords are printed in.
+  const QRawFont& PasswordFont() const { return font_; }
 
   QSize sizeHint() const override;
 
@@ -56,8 +58,9 @@ class PicturePanel : public QFrame, public PictureSurface {
   QImage area_;
   std::uint32_t backColor_;
   PictureHandle background_;
+  PictureHandle bitmap101_;
   QPoint printPosition_;  // pixels
-  QFont font_;
+  QRawFont font_;
 };
 
 }  // namespace mnemora

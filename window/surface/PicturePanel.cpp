@@ -1,0 +1,203 @@
+#include "window/surface/PicturePanel.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "common/Error.h"
+#include "resources/Resources.h"
+
+namespace mnemora {
+namespace {
+
+constexpr std::int32_t kErrResourceNotFound = 326;
+
+// The font file itself, not a family name: several versions of the family may be
+// installed, and they do not draw the same pixels.
+constexpr const char* kPasswordFontFiles[] = {
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf",
+};
+
+QRgb ToQRgb(std::uint32_t bgr) {
+  return qRgb(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+              static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+std::uint32_t ToBgr(QRgb rgb) {
+  return static_cast<std::uint32_t>(qRed(rgb)) | static_cast<std::uint32_t>(qGreen(rgb)) << 8 |
+         static_cast<std::uint32_t>(qBlue(rgb)) << 16;
+}
+
+// A picture loaded by this surface: kept in the drawing area's own format so
+// showing it is a plain copy.
+class ImagePicture final : public Picture {
+ public:
+  explicit ImagePicture(QImage image) : image_(std::move(image)) {}
+  std::int32_t Width() const override { return image_.width(); }
+  std::int32_t Height() const override { return image_.height(); }
+  std::uint32_t ColorAt(std::int32_t x, std::int32_t y) const override { return ToBgr(image_.pixel(x, y)); }
+  const QImage& Image() const { return image_; }
+
+ private:
+  QImage image_;
+};
+
+QRawFont LoadPasswordFont() {
+  // Full hinting, set explicitly, so the desktop's font settings change nothing.
+  for (const char* file : kPasswordFontFiles) {
+    if (!QFile::exists(QString::fromLatin1(file))) continue;
+    QRawFont font(QString::fromLatin1(file), PicturePanel::kFontPixelSize, QFont::PreferFullHinting);
+    if (font.isValid()) return font;
+  }
+  QFont fallback(QStringLiteral("Liberation Sans"));
+  fallback.setPixelSize(PicturePanel::kFontPixelSize);
+  fallback.setWeight(QFont::Bold);
+  fallback.setHintingPreference(QFont::PreferFullHinting);
+  fallback.setStyleStrategy(QFont::NoAntialias);
+  return QRawFont::fromFont(fallback);
+}
+
+}  // namespace
+
+PicturePanel::PicturePanel(QWidget* parent)
+    : QFrame(parent),
+      area_(kAreaWidth, kAreaHeight, QImage::Format_RGB32),
+      backColor_(ToBgr(palette().color(QPalette::Window).rgb())),
+      font_(LoadPasswordFont()) {
+  setFrameStyle(QFrame::Box | QFrame::Plain);
+  setLineWidth(kBorderWidth);
+  resize(kOuterWidth, kOuterHeight);
+  FillBackground();
+}
+
+PicturePanel::~PicturePanel() = default;
+
+QSize PicturePanel::sizeHint() const { return {kOuterWidth, kOuterHeight}; }
+
+void PicturePanel::FillBackground() {
+  area_.fill(ToQRgb(backColor_));
+  if (background_) {
+    const int width = std::min(background_->Width(), kAreaWidth);
+    const int height = std::min(background_->Height(), kAreaHeight);
+    const auto* image = dynamic_cast<const ImagePicture*>(background_.get());
+    for (int y = 0; y < height; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(area_.scanLine(y));
+      if (image != nullptr) {
+        std::memcpy(line, image->Image().constScanLine(y), static_cast<std::size_t>(width) * sizeof(QRgb));
+      } else {
+        for (int x = 0; x < width; ++x) line[x] = ToQRgb(background_->ColorAt(x, y));
+      }
+    }
+  }
+  update();
+}
+
+void PicturePanel::Clear() {
+  FillBackground();
+  printPosition_ = QPoint(0, 0);
+}
+
+void PicturePanel::SetBackgroundPicture(PictureHandle picture) {
+  background_ = std::move(picture);
+  FillBackground();
+}
+
+void PicturePanel::SetBackColor(std::uint32_t color) {
+  backColor_ = color & 0xFFFFFF;
+  FillBackground();
+}
+
+void PicturePanel::PrintText(const std::string& utf8Text) {
+  const QString text = QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size()));
+  const int ascent = static_cast<int>(std::lround(font_.ascent()));
+  const int lineHeight = static_cast<int>(std::lround(font_.ascent() + font_.descent()));
+  if (!text.isEmpty() && font_.isValid()) {
+    const QList<quint32> glyphs = font_.glyphIndexesForString(text);
+    const QList<QPointF> advances = font_.advancesForGlyphIndexes(glyphs);
+    // Whole-pixel pen positions, one glyph after another: no kerning, no shaping,
+    // the same pixels wherever the text lands.
+    QList<QPointF> positions;
+    positions.reserve(glyphs.size());
+    qreal x = 0;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+      positions.append(QPointF(x, ascent));
+      x += std::round(i < advances.size() ? advances[i].x() : 0.0);
+      // Glyphs may reach back over their pen position, hence the margin.
+      if (x > kAreaWidth + kFontPixelSize) {
+        positions.resize(i + 1);
+        break;
+      }
+    }
+    QGlyphRun run;
+    run.setRawFont(font_);
+    run.setGlyphIndexes(glyphs.first(positions.size()));
+    run.setPositions(positions);
+
+    QPainter painter(&area_);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    // Pure black whatever the desktop's text colour: only black counts as ink,
+    // and a light theme colour would sample as an empty picture.
+    painter.setPen(QColor(ToQRgb(kColorBlack)));
+    painter.drawGlyphRun(QPointF(printPosition_), run);
+  }
+  printPosition_ = QPoint(0, printPosition_.y() + lineHeight);
+  update();
+}
+
+std::int32_t PicturePanel::ReadPoint(std::int32_t x, std::int32_t y) const {
+  const std::int32_t px = TwipsToPixels(x), py = TwipsToPixels(y);
+  if (px < 0 || py < 0 || px >= kAreaWidth || py >= kAreaHeight) return kPointOutside;
+  return static_cast<std::int32_t>(ToBgr(area_.pixel(px, py)));
+}
+
+void PicturePanel::ReadPoints(std::span<const TwipPoint> points, std::span<std::int32_t> colors) const {
+  const uchar* bits = area_.constBits();
+  const qsizetype stride = area_.bytesPerLine();
+  for (std::size_t k = 0; k < points.size() && k < colors.size(); ++k) {
+    const std::int32_t px = TwipsToPixels(points[k].X), py = TwipsToPixels(points[k].Y);
+    if (px < 0 || py < 0 || px >= kAreaWidth || py >= kAreaHeight) {
+      colors[k] = kPointOutside;
+      continue;
+    }
+    const auto* line = reinterpret_cast<const QRgb*>(bits + py * stride);
+    colors[k] = static_cast<std::int32_t>(ToBgr(line[px]));
+  }
+}
+
+void PicturePanel::SetPoint(std::int32_t x, std::int32_t y, std::uint32_t color) {
+  const std::int32_t px = TwipsToPixels(x), py = TwipsToPixels(y);
+  if (px < 0 || py < 0 || px >= kAreaWidth || py >= kAreaHeight) return;
+  reinterpret_cast<QRgb*>(area_.scanLine(py))[px] = ToQRgb(color);
+  update();
+}
+
+PictureHandle PicturePanel::LoadBitmap101() {
+  if (!bitmap101_) {
+    QImage image(QString::fromLatin1(kBitmap101Resource));
+    if (image.isNull()) {
+      throw Error(kErrResourceNotFound, "PicturePanel.LoadBitmap101()",
+                  "Resource with identifier '101' not found");
+    }
+    bitmap101_ = std::make_shared<ImagePicture>(image.convertToFormat(QImage::Format_RGB32));
+  }
+  return bitmap101_;
+}
+
+void PicturePanel::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  QPainter painter(this);
+  const qreal ratio = devicePixelRatioF();
+  // Whole-number scaling keeps every dot square; other ratios blend a little.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, ratio != std::floor(ratio));
+  painter.drawImage(QRect(contentsRect().topLeft(), QSize(kAreaWidth, kAreaHeight)), area_);
+}
+
+}  // namespace mnemora
