@@ -4,13 +4,19 @@
 // carry bytes are byte strings, one char per byte.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "blowfish/BlowfishCore.h"
+
 namespace mnemora {
+
+struct BlowfishTestAccess;
 
 class clsBlowfish {
  public:
@@ -33,8 +39,39 @@ class clsBlowfish {
                    const std::string& Key = {});
 
  private:
+  friend struct BlowfishTestAccess;
+
+  struct ProgressState;
+
+  void ApplyKey(const std::string& New_Value);
+  std::uint32_t RoundFunction(std::uint32_t x) const { return Tables.RoundFunction(x); }
+  void EncipherBlock(std::uint32_t& L, std::uint32_t& R) const { Tables.EncipherBlock(L, R); }
+  void DecipherBlock(std::uint32_t& L, std::uint32_t& R) const { Tables.DecipherBlock(L, R); }
+  // Four bytes at `offset`, most significant first; the caller keeps them in range.
+  static void ReadBlockWord(std::uint32_t& Word, const std::vector<std::uint8_t>& Bytes, std::size_t Offset);
+  static void WriteBlockWord(std::uint32_t Word, std::vector<std::uint8_t>& Bytes, std::size_t Offset);
+  void EncipherChain(std::vector<std::uint8_t>& Bytes, ProgressState& progress);
+  void DecipherChain(std::vector<std::uint8_t>& Bytes, std::size_t Blocks, ProgressState& progress);
+  void RaiseProgress(std::int32_t& Percent);
+  void ProgressStep(ProgressState& progress, std::size_t Offset);
+
+  std::string TextToHex(const std::string& Text);
+  std::string HexToText(const std::string& Text);
+  void BufferClear();
+  void BufferAppend(std::string_view Text, std::int32_t Length = 0);
+  std::string BufferText() const;
+
   ProgressHandler Progress_;
-  // Tables, CurrentKey and the private block operations are added with the cipher.
+  blowfish_detail::VariantCore Tables;  // PArray and SBox
+  std::string CurrentKey;
+  std::string TextBuffer;
+  std::int32_t TextBufferUsed = 0;
+  std::int32_t TextBufferBound = -1;
 };
+
+// The length of the frame that carries `dataLength` bytes: data plus 12, rounded up
+// to a multiple of 8. Raises an overflow Error when the size descriptor (signed
+// 32-bit) cannot hold the length.
+std::size_t CipherFrameLength(std::size_t dataLength);
 
 }  // namespace mnemora
