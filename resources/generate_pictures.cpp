@@ -65,16 +65,18 @@ double Noise2(double x, double y, std::uint32_t seed) {
 // How dark the wood is at (x, y), 0 light to 1 dark. The grain runs vertically:
 // the growth rings vary across x and only wander slowly along y.
 double WoodShade(double x, double y) {
-  const double wander = 7.0 * (Noise2(y / 22.0, x / 90.0, 11) - 0.5) + 3.0 * (Noise2(y / 9.0, x / 40.0, 12) - 0.5);
+  const double wander = 4.0 * (Noise2(y / 35.0, x / 120.0, 11) - 0.5) + 1.0 * (Noise2(y / 12.0, x / 50.0, 12) - 0.5);
   const double u = x + wander;
-  const double ring = u / 15.0 + 1.6 * Noise2(u / 55.0, 0.5, 13);
+  const double ring = u / 17.0 + 2.2 * Noise2(u / 70.0, 0.5, 13);
   const double f = ring - Floor(ring);
-  // Early wood lightens slowly into a short dark band of late wood, then snaps back.
-  const double late = f > 0.72 ? (f - 0.72) / 0.28 : 0.0;
-  const double rings = 0.28 * f + 0.72 * late * late;
-  const double fibre = Noise2(u / 1.7, y / 60.0, 14);
+  // Early wood darkens slowly into a band of late wood, which fades quickly
+  // into the next ring.
+  const double late = f > 0.65 ? (f - 0.65) / 0.35 : 0.0;
+  const double fade = f < 0.1 ? (0.1 - f) / 0.1 : 0.0;
+  const double rings = 0.22 * f + 0.62 * late * late + 0.45 * fade * fade;
+  const double fibre = 0.6 * Noise2(u / 1.3, y / 80.0, 14) + 0.4 * Noise2(u / 4.0, y / 120.0, 16);
   const double tone = Noise2(x / 130.0, y / 45.0, 15);
-  const double shade = 0.10 + 0.50 * rings + 0.17 * fibre + 0.23 * tone;
+  const double shade = 0.08 + 0.52 * rings + 0.20 * fibre + 0.22 * tone;
   return std::clamp(shade, 0.0, 1.0);
 }
 

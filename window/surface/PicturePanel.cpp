@@ -1,8 +1,6 @@
 #include "window/surface/PicturePanel.h"
 
-#include <QFile>
-#include <QFontDatabase>
-#include <QGlyphRun>
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QString>
@@ -17,13 +15,6 @@ namespace mnemora {
 namespace {
 
 constexpr std::int32_t kErrResourceNotFound = 326;
-
-// The font file itself, not a family name: several versions of the family may be
-// installed, and they do not draw the same pixels.
-constexpr const char* kPasswordFontFiles[] = {
-    "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf",
-};
 
 QRgb ToQRgb(std::uint32_t bgr) {
   return qRgb(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
@@ -49,19 +40,19 @@ class ImagePicture final : public Picture {
   QImage image_;
 };
 
-QRawFont LoadPasswordFont() {
-  // Full hinting, set explicitly, so the desktop's font settings change nothing.
-  for (const char* file : kPasswordFontFiles) {
-    if (!QFile::exists(QString::fromLatin1(file))) continue;
-    QRawFont font(QString::fromLatin1(file), PicturePanel::kFontPixelSize, QFont::PreferFullHinting);
-    if (font.isValid()) return font;
-  }
-  QFont fallback(QStringLiteral("Liberation Sans"));
-  fallback.setPixelSize(PicturePanel::kFontPixelSize);
-  fallback.setWeight(QFont::Bold);
-  fallback.setHintingPreference(QFont::PreferFullHinting);
-  fallback.setStyleStrategy(QFont::NoAntialias);
-  return QRawFont::fromFont(fallback);
+QFont MakePasswordFont() {
+  // Hinting and anti-aliasing are set explicitly: the desktop's font settings
+  // would otherwise decide which pixels are pure black.
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPixelSize(PicturePanel::kFontPixelSize);
+  font.setWeight(QFont::Bold);
+  font.setItalic(false);
+  font.setUnderline(false);
+  font.setStrikeOut(false);
+  font.setKerning(false);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+  return font;
 }
 
 }  // namespace
@@ -70,7 +61,9 @@ PicturePanel::PicturePanel(QWidget* parent)
     : QFrame(parent),
       area_(kAreaWidth, kAreaHeight, QImage::Format_RGB32),
       backColor_(ToBgr(palette().color(QPalette::Window).rgb())),
-      font_(LoadPasswordFont()) {
+      font_(MakePasswordFont()),
+      fontAscent_(QFontMetrics(font_).ascent()),
+      lineHeight_(QFontMetrics(font_).height()) {
   setFrameStyle(QFrame::Box | QFrame::Plain);
   setLineWidth(kBorderWidth);
   resize(kOuterWidth, kOuterHeight);
@@ -116,39 +109,17 @@ void PicturePanel::SetBackColor(std::uint32_t color) {
 
 void PicturePanel::PrintText(const std::string& utf8Text) {
   const QString text = QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size()));
-  const int ascent = static_cast<int>(std::lround(font_.ascent()));
-  const int lineHeight = static_cast<int>(std::lround(font_.ascent() + font_.descent()));
-  if (!text.isEmpty() && font_.isValid()) {
-    const QList<quint32> glyphs = font_.glyphIndexesForString(text);
-    const QList<QPointF> advances = font_.advancesForGlyphIndexes(glyphs);
-    // Whole-pixel pen positions, one glyph after another: no kerning, no shaping,
-    // the same pixels wherever the text lands.
-    QList<QPointF> positions;
-    positions.reserve(glyphs.size());
-    qreal x = 0;
-    for (qsizetype i = 0; i < glyphs.size(); ++i) {
-      positions.append(QPointF(x, ascent));
-      x += std::round(i < advances.size() ? advances[i].x() : 0.0);
-      // Glyphs may reach back over their pen position, hence the margin.
-      if (x > kAreaWidth + kFontPixelSize) {
-        positions.resize(i + 1);
-        break;
-      }
-    }
-    QGlyphRun run;
-    run.setRawFont(font_);
-    run.setGlyphIndexes(glyphs.first(positions.size()));
-    run.setPositions(positions);
-
+  if (!text.isEmpty()) {
     QPainter painter(&area_);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setFont(font_);
     // Pure black whatever the desktop's text colour: only black counts as ink,
     // and a light theme colour would sample as an empty picture.
     painter.setPen(QColor(ToQRgb(kColorBlack)));
-    painter.drawGlyphRun(QPointF(printPosition_), run);
+    painter.drawText(printPosition_ + QPoint(0, fontAscent_), text);
   }
-  printPosition_ = QPoint(0, printPosition_.y() + lineHeight);
+  printPosition_ = QPoint(0, printPosition_.y() + lineHeight_);
   update();
 }
 

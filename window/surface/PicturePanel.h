@@ -3,10 +3,10 @@
 // off-screen image. Everything is drawn into that image at 15 twips per pixel,
 // whatever the screen; painting shows it, scaled on high-density screens.
 
+#include <QFont>
 #include <QFrame>
 #include <QImage>
 #include <QPoint>
-#include <QRawFont>
 
 #include "vault/raster/PictureSurface.h"
 
@@ -45,7 +45,7 @@ class PicturePanel : public QFrame, public PictureSurface {
   const QImage& DrawingArea() const { return area_; }
   std::uint32_t BackColor() const { return backColor_; }
   // The font passwords are printed in.
-  const QRawFont& PasswordFont() const { return font_; }
+  const QFont& PasswordFont() const { return font_; }
 
   QSize sizeHint() const override;
 
@@ -60,7 +60,9 @@ class PicturePanel : public QFrame, public PictureSurface {
   PictureHandle background_;
   PictureHandle bitmap101_;
   QPoint printPosition_;  // pixels
-  QRawFont font_;
+  QFont font_;
+  int fontAscent_;
+  int lineHeight_;
 };
 
 }  // namespace mnemora

@@ -1,0 +1,57 @@
+// How long printing-and-sampling and redrawing a password take on the Qt surface.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <string>
+
+#include "vault/raster/PasswordRaster.h"
+#include "window/surface/PicturePanel.h"
+
+namespace {
+
+const std::string kPassword = "Correct-Horse 42 \xD0\x9F\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C";
+
+void BM_SamplePasswordRaster(benchmark::State& state) {
+  mnemora::PicturePanel panel;
+  for (auto _ : state) {
+    std::string raster = mnemora::SamplePasswordRaster(panel, kPassword);
+    benchmark::DoNotOptimize(raster);
+  }
+}
+BENCHMARK(BM_SamplePasswordRaster)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawPasswordRaster(benchmark::State& state) {
+  mnemora::PicturePanel panel;
+  const std::string raster = mnemora::SamplePasswordRaster(panel, kPassword);
+  for (auto _ : state) {
+    mnemora::DrawPasswordRaster(panel, raster);
+    benchmark::DoNotOptimize(panel.DrawingArea().constBits());
+  }
+}
+BENCHMARK(BM_DrawPasswordRaster)->Unit(benchmark::kMicrosecond);
+
+// Every grid point a dot: the most a redrawing can set.
+void BM_DrawPasswordRasterAllDots(benchmark::State& state) {
+  mnemora::PicturePanel panel;
+  const std::string raster(mnemora::kRasterLength, '0');
+  for (auto _ : state) {
+    mnemora::DrawPasswordRaster(panel, raster);
+    benchmark::DoNotOptimize(panel.DrawingArea().constBits());
+  }
+}
+BENCHMARK(BM_DrawPasswordRasterAllDots)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // No display needed: the surface draws into an off-screen image.
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

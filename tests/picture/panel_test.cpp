@@ -1,0 +1,327 @@
+// The password picture on the Qt surface: printing, sampling, redrawing on wood.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPalette>
+#include <QPixmap>
+#include <QRawFont>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "resources/Resources.h"
+#include "vault/raster/PasswordRaster.h"
+#include "window/surface/PicturePanel.h"
+
+namespace mnemora {
+namespace {
+
+class QtEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "picture_panel_test";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+constexpr QRgb kInk = 0xFF000000;
+constexpr QRgb kPaper = 0xFFFFFFFF;
+
+QImage Bitmap101() {
+  return QImage(QString::fromLatin1(kBitmap101Resource)).convertToFormat(QImage::Format_RGB32);
+}
+
+// Grid columns that hold at least one "0".
+std::pair<int, int> InkColumns(const std::string& raster) {
+  int first = -1, last = -1;
+  for (int k = 0; k < kRasterLength; ++k) {
+    if (raster[k] != '0') continue;
+    const int column = k / kRasterRows;
+    if (first < 0) first = column;
+    last = column;
+  }
+  return {first, last};
+}
+
+// The pixel column a grid column samples.
+int PixelOfColumn(int column) { return TwipsToPixels(RasterGridPoint(column * kRasterRows).X); }
+
+int PrintedWidth(const QFont& font, const std::string& utf8) {
+  return QFontMetrics(font).horizontalAdvance(QString::fromUtf8(utf8.c_str()));
+}
+
+TEST(PicturePanel, HasTheWindowsGeometryAndFont) {
+  PicturePanel panel;
+  EXPECT_EQ(panel.size(), QSize(417, 41));
+  EXPECT_EQ(panel.contentsRect().size(), QSize(415, 39));
+  EXPECT_EQ(panel.DrawingArea().size(), QSize(415, 39));
+  const QRawFont font = QRawFont::fromFont(panel.PasswordFont());
+  ASSERT_TRUE(font.isValid());
+  // The second generation of the family (head table revision 2.x), whichever
+  // others are installed beside it.
+  const QByteArray head = font.fontTable("head");
+  ASSERT_GE(head.size(), 8);
+  EXPECT_EQ(static_cast<unsigned char>(head[4]) << 8 | static_cast<unsigned char>(head[5]), 2);
+  EXPECT_EQ(font.familyName(), QStringLiteral("Liberation Sans"));
+  EXPECT_EQ(font.styleName(), QStringLiteral("Bold"));
+  EXPECT_EQ(font.weight(), 700);
+  EXPECT_EQ(font.pixelSize(), 27.0);
+  EXPECT_EQ(panel.PasswordFont().hintingPreference(), QFont::PreferFullHinting);
+  EXPECT_TRUE(panel.PasswordFont().styleStrategy() & QFont::NoAntialias);
+  EXPECT_FALSE(panel.PasswordFont().italic());
+  // The Cyrillic letters are in the font itself.
+  EXPECT_TRUE(font.supportsCharacter(QChar(0x0416)));
+}
+
+TEST(PicturePanel, StartsInTheWindowBackgroundColour) {
+  PicturePanel panel;
+  const QRgb window = panel.palette().color(QPalette::Window).rgb();
+  const std::uint32_t bgr = qRed(window) | qGreen(window) << 8 | qBlue(window) << 16;
+  EXPECT_EQ(panel.BackColor(), bgr);
+  EXPECT_EQ(panel.ReadPoint(0, 0), static_cast<std::int32_t>(bgr));
+  EXPECT_EQ(panel.ReadPoint(6224, 584), static_cast<std::int32_t>(bgr));
+}
+
+TEST(PicturePanel, ReadingOutsideTheDrawingAreaGivesMinusOne) {
+  PicturePanel panel;
+  panel.SetBackColor(kColorBlack);
+  const struct {
+    std::int32_t x, y, color;
+  } cases[] = {
+      {0, 0, 0},     {6224, 584, 0},  {6225, 0, -1}, {0, 585, -1},     {-1, 0, -1},
+      {0, -1, -1},   {6241, 1, -1},   {1, 591, -1},  {100000, 5, -1},  {6210, 570, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(panel.ReadPoint(c.x, c.y), c.color) << c.x << "," << c.y;
+
+  // On an all-black area exactly the last grid column and the last three grid rows
+  // fall outside: those are the raster positions that can never be ink.
+  std::vector<TwipPoint> grid(kRasterLength);
+  for (int k = 0; k < kRasterLength; ++k) grid[k] = RasterGridPoint(k);
+  std::vector<std::int32_t> colors(kRasterLength);
+  panel.ReadPoints(grid, colors);
+  for (int k = 0; k < kRasterLength; ++k) {
+    const bool outside = k / kRasterRows == 312 || k % kRasterRows >= 59;
+    EXPECT_EQ(colors[k], outside ? -1 : 0) << k;
+    EXPECT_EQ(colors[k], panel.ReadPoint(grid[k].X, grid[k].Y)) << k;
+  }
+}
+
+TEST(PicturePanel, SetPointSetsOnePixelAndClearRestoresTheBackground) {
+  PicturePanel panel;
+  panel.SetBackColor(0x336699);
+  panel.SetPoint(31, 44, 0x0000FF);
+  panel.SetPoint(-5, 0, 0);       // outside: nothing
+  panel.SetPoint(6225, 0, 0);     // outside: nothing
+  EXPECT_EQ(panel.DrawingArea().pixel(2, 2), qRgb(0xFF, 0, 0));
+  EXPECT_EQ(panel.ReadPoint(31, 44), 0x0000FF);
+  EXPECT_EQ(panel.ReadPoint(44, 44), 0x0000FF);  // same pixel
+  EXPECT_EQ(panel.ReadPoint(45, 44), 0x336699);
+  int changed = 0;
+  for (int y = 0; y < 39; ++y)
+    for (int x = 0; x < 415; ++x) changed += panel.DrawingArea().pixel(x, y) != qRgb(0x99, 0x66, 0x33);
+  EXPECT_EQ(changed, 1);
+  panel.Clear();
+  EXPECT_EQ(panel.ReadPoint(31, 44), 0x336699);
+}
+
+TEST(SamplePasswordRaster, EmptyPasswordIsAllOnes) {
+  PicturePanel panel;
+  const std::string raster = SamplePasswordRaster(panel, "");
+  EXPECT_EQ(raster, std::string(kRasterLength, '1'));
+  EXPECT_EQ(panel.ReadPoint(0, 0), 0xFFFFFF);
+}
+
+TEST(SamplePasswordRaster, InkOnlyWhereThePrintedTextLies) {
+  PicturePanel panel;
+  const struct {
+    const char* name;
+    std::string password;
+  } cases[] = {
+      {"latin", "Password"},
+      {"digits", "0123456789"},
+      {"cyrillic", "\xD0\x9F\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C"},  // Пароль
+      {"mixed", "Jq|\xD0\x96y"},
+      {"one letter", "I"},
+  };
+  for (const auto& c : cases) {
+    const std::string raster = SamplePasswordRaster(panel, c.password);
+    ASSERT_EQ(raster.size(), static_cast<std::size_t>(kRasterLength)) << c.name;
+    EXPECT_EQ(raster.find_first_not_of("01"), std::string::npos) << c.name;
+    const int width = PrintedWidth(panel.PasswordFont(), c.password);
+    ASSERT_GT(width, 0) << c.name;
+    const auto [first, last] = InkColumns(raster);
+    ASSERT_GE(first, 0) << c.name << ": no ink";
+    EXPECT_LE(PixelOfColumn(first), 6) << c.name;                  // starts at the left edge
+    EXPECT_LT(PixelOfColumn(last), width + 2) << c.name;           // nothing beyond the text
+    EXPECT_GE(PixelOfColumn(last), width - 8) << c.name;           // and reaches its end
+    // Printed in pure black on white: no smoothed edges.
+    const QImage& area = panel.DrawingArea();
+    for (int y = 0; y < area.height(); ++y) {
+      for (int x = 0; x < area.width(); ++x) {
+        const QRgb p = area.pixel(x, y);
+        ASSERT_TRUE(p == kInk || p == kPaper) << c.name << " at " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(SamplePasswordRaster(panel, c.password), raster) << c.name << ": sampled twice";
+    EXPECT_NE(SamplePasswordRaster(panel, c.password + "W"), raster) << c.name;
+  }
+}
+
+TEST(SamplePasswordRaster, PasswordWiderThanTheAreaGivesItsVisiblePart) {
+  PicturePanel panel;
+  const std::string wide(30, 'W');
+  const int width = PrintedWidth(panel.PasswordFont(), wide);
+  ASSERT_GT(width, PicturePanel::kAreaWidth + 40);
+  const std::string raster = SamplePasswordRaster(panel, wide);
+  EXPECT_EQ(InkColumns(raster).second, 311);  // ink up to the last column inside
+  EXPECT_EQ(SamplePasswordRaster(panel, wide + "abc"), raster);
+  EXPECT_EQ(SamplePasswordRaster(panel, wide + "\xD0\x96\xD0\x96"), raster);
+  EXPECT_EQ(SamplePasswordRaster(panel, std::string(2000, 'W')), raster);
+}
+
+TEST(SamplePasswordRaster, GridPointsOutsideTheAreaAreAlwaysOnes) {
+  PicturePanel panel;
+  for (const std::string& password : {std::string(), std::string("Password"), std::string(40, 'M'), std::string(40, '|')}) {
+    const std::string raster = SamplePasswordRaster(panel, password);
+    for (int k = 0; k < kRasterLength; ++k) {
+      if (k / kRasterRows == 312 || k % kRasterRows >= 59) {
+        ASSERT_EQ(raster[k], '1') << password << " at " << k;
+      }
+    }
+  }
+}
+
+TEST(SamplePasswordRaster, DarkDesktopStillPrintsBlackInk) {
+  PicturePanel light;
+  const std::string expected = SamplePasswordRaster(light, "Password");
+
+  const QPalette saved = QApplication::palette();
+  QPalette dark = saved;
+  dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+  dark.setColor(QPalette::WindowText, Qt::white);
+  dark.setColor(QPalette::Text, Qt::white);
+  dark.setColor(QPalette::Base, QColor(0x10, 0x10, 0x10));
+  QApplication::setPalette(dark);
+  {
+    PicturePanel panel;
+    EXPECT_EQ(panel.BackColor(), 0x202020u);
+    const std::string raster = SamplePasswordRaster(panel, "Password");
+    EXPECT_NE(raster.find('0'), std::string::npos);
+    EXPECT_EQ(raster, expected);
+  }
+  QApplication::setPalette(saved);
+}
+
+TEST(DrawPasswordRaster, DotsOnWoodWhereTheRasterHasZeros) {
+  PicturePanel panel;
+  const std::string raster = SamplePasswordRaster(panel, "Mnemora \xD0\x96 42");
+  ASSERT_NE(raster.find('0'), std::string::npos);
+  DrawPasswordRaster(panel, raster);
+
+  const QImage wood = Bitmap101();
+  ASSERT_EQ(wood.size(), QSize(431, 52));
+  const QImage& area = panel.DrawingArea();
+  // Every dot read back black, every other grid point shows the wood under it.
+  for (int k = 0; k < kRasterLength; ++k) {
+    const TwipPoint p = RasterGridPoint(k);
+    const std::int32_t color = panel.ReadPoint(p.X, p.Y);
+    if (raster[k] == '0') {
+      ASSERT_EQ(color, 0) << k;
+    } else if (color != kPointOutside) {
+      ASSERT_NE(color, 0) << k;
+    }
+  }
+  // Pixels without a dot are the bitmap, unscaled from the top-left corner.
+  int dots = 0;
+  for (int y = 0; y < area.height(); ++y) {
+    for (int x = 0; x < area.width(); ++x) {
+      if (area.pixel(x, y) == kInk) {
+        ++dots;
+      } else {
+        ASSERT_EQ(area.pixel(x, y), wood.pixel(x, y)) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(dots, 0);
+
+  // A picture for a person to look at, three times enlarged.
+  if (const char* png = std::getenv("MNEMORA_PICTURE_PNG")) {
+    const QImage big = area.scaled(area.size() * 3);
+    ASSERT_TRUE(big.save(QString::fromLocal8Bit(png), "PNG")) << png;
+    EXPECT_EQ(QImage(QString::fromLocal8Bit(png)).size(), big.size());
+  }
+}
+
+TEST(DrawPasswordRaster, EmptyRasterShowsTheBareWood) {
+  PicturePanel panel;
+  DrawPasswordRaster(panel, std::string(kRasterLength, '1'));
+  EXPECT_EQ(panel.DrawingArea(), Bitmap101().copy(0, 0, 415, 39));
+}
+
+TEST(DrawPasswordRaster, TextThatIsNotARasterDrawsOnlyItsZeros) {
+  PicturePanel panel;
+  const QImage bare = Bitmap101().copy(0, 0, 415, 39);
+  const struct {
+    const char* name;
+    std::string raster;
+    std::vector<int> dots;  // raster positions that must be black
+  } cases[] = {
+      {"empty", "", {}},
+      {"short", "0x10", {0, 3}},
+      {"other characters", "2 O-0\xFF", {4}},
+      {"longer", std::string(kRasterLength, '1') + "0000", {}},
+      {"outside the area", std::string(kRasterLength - 1, '1') + "0", {}},
+  };
+  for (const auto& c : cases) {
+    DrawPasswordRaster(panel, c.raster);
+    QImage expected = bare;
+    for (int k : c.dots) {
+      const TwipPoint p = RasterGridPoint(k);
+      expected.setPixel(TwipsToPixels(p.X), TwipsToPixels(p.Y), kInk);
+    }
+    EXPECT_EQ(panel.DrawingArea(), expected) << c.name;
+  }
+}
+
+TEST(PicturePanel, RepaintingShowsTheDrawingArea) {
+  PicturePanel panel;
+  panel.SetBackColor(kColorWhite);
+  panel.PrintText("Wood");
+  const QImage before = panel.DrawingArea();
+  const QImage shown = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size() / shown.devicePixelRatio(), QSize(417, 41));
+  EXPECT_EQ(shown.copy(1, 1, 415, 39), before);
+  EXPECT_EQ(panel.DrawingArea(), before);  // painting leaves the drawing untouched
+}
+
+TEST(PicturePanel, PrintGoesToTheNextLineAndClearReturnsToTheTop) {
+  PicturePanel panel;
+  panel.SetBackColor(kColorWhite);
+  panel.PrintText("");
+  panel.PrintText("l");  // second line starts below the first
+  int topInk = 39;
+  for (int y = 0; y < 39 && topInk == 39; ++y)
+    for (int x = 0; x < 20; ++x)
+      if (panel.DrawingArea().pixel(x, y) == kInk) topInk = y;
+  EXPECT_GE(topInk, 25);
+  panel.Clear();
+  panel.PrintText("l");
+  int firstInk = 39;
+  for (int y = 0; y < 39 && firstInk == 39; ++y)
+    for (int x = 0; x < 20; ++x)
+      if (panel.DrawingArea().pixel(x, y) == kInk) firstInk = y;
+  EXPECT_LE(firstInk, 8);
+}
+
+}  // namespace
+}  // namespace mnemora
