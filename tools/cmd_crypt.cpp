@@ -1,0 +1,114 @@
+// mnemora-tool encrypt / decrypt: a whole file through the cipher's frame.
+//
+// The key comes only from a file: a key on the command line would be readable by
+// every user of the machine in the process list.
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "blowfish/clsBlowfish.h"
+#include "common/Error.h"
+#include "common/FileIo.h"
+#include "tools/Command.h"
+#include "tools/ProgressBar.h"
+
+namespace mnemora::tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CryptArgs {
+  bool overwrite = false;
+  std::string keyFile;
+  std::string in, out;
+};
+
+std::optional<CryptArgs> Parse(const std::vector<std::string>& args) {
+  CryptArgs parsed;
+  bool haveKey = false, optionsDone = false;
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsDone || a.size() < 2 || a[0] != '-') {
+      positional.push_back(a);
+    } else if (a == "--") {
+      optionsDone = true;
+    } else if (a == "--overwrite") {
+      parsed.overwrite = true;
+    } else if (a == "--key-file" || a.rfind("--key-file=", 0) == 0) {
+      if (haveKey) return std::nullopt;
+      if (a == "--key-file") {
+        if (++i == args.size()) return std::nullopt;
+        parsed.keyFile = args[i];
+      } else {
+        parsed.keyFile = a.substr(std::string("--key-file=").size());
+      }
+      if (parsed.keyFile.empty()) return std::nullopt;
+      haveKey = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!haveKey || positional.size() != 2) return std::nullopt;
+  parsed.in = positional[0];
+  parsed.out = positional[1];
+  return parsed;
+}
+
+// Why the operation answered false, as far as can be told from outside.
+std::string Reason(const CryptArgs& a) {
+  if (!PathExists(a.in)) return "cannot read '" + a.in + "'";
+  std::error_code ec;
+  if (fs::file_size(a.in, ec) == 0 && !ec) return "'" + a.in + "' is empty";
+  if (PathExists(a.out) && !a.overwrite) return "'" + a.out + "' exists (--overwrite replaces it)";
+  return "cannot read '" + a.in + "' or write '" + a.out + "'";
+}
+
+int RunCrypt(const std::string& name, const std::vector<std::string>& args) {
+  const auto parsed = Parse(args);
+  if (!parsed) return UsageError(name);
+
+  std::string key;
+  try {
+    key = ReadFileBytes(parsed->keyFile, "mnemora-tool " + name);
+  } catch (const Error& e) {
+    std::fprintf(stderr, "mnemora-tool %s: %s\n", name.c_str(), e.Description().c_str());
+    return kExitFailed;
+  }
+  // One line end, as an editor leaves it; a lone trailing CR is part of the key.
+  if (key.size() >= 2 && key.compare(key.size() - 2, 2, "\r\n") == 0) {
+    key.resize(key.size() - 2);
+  } else if (!key.empty() && key.back() == '\n') {
+    key.pop_back();
+  }
+  if (key.empty()) {
+    // An empty key would leave the cipher on its unkeyed tables.
+    std::fprintf(stderr, "mnemora-tool %s: the key file '%s' holds no key\n", name.c_str(), parsed->keyFile.c_str());
+    return kExitFailed;
+  }
+
+  clsBlowfish cipher;
+  ProgressBar bar;
+  cipher.SetProgressHandler([&bar](std::int32_t& percent) { bar.Show(percent); });
+  const bool ok = name == "encrypt" ? cipher.EncryptFile(parsed->in, parsed->out, parsed->overwrite, key)
+                                    : cipher.DecryptFile(parsed->in, parsed->out, parsed->overwrite, key);
+  if (!ok) {
+    std::fprintf(stderr, "mnemora-tool %s: %s\n", name.c_str(), Reason(*parsed).c_str());
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+const bool registeredEncrypt = RegisterCommand(
+    {"encrypt", "[--overwrite] --key-file KEYFILE IN OUT", "encrypt the file IN into OUT under the key in KEYFILE",
+     [](const std::vector<std::string>& args) { return RunCrypt("encrypt", args); }});
+const bool registeredDecrypt = RegisterCommand(
+    {"decrypt", "[--overwrite] --key-file KEYFILE IN OUT", "decrypt the file IN into OUT under the key in KEYFILE",
+     [](const std::vector<std::string>& args) { return RunCrypt("decrypt", args); }});
+
+}  // namespace
+}  // namespace mnemora::tool
