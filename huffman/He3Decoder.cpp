@@ -1,0 +1,301 @@
+// The HE3 decoder: identification, header, code table, tree, then the data run,
+// either through multi-bit lookup tables or one bit at a time. Both walks give
+// the same bytes, errors and progress points.
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "common/Error.h"
+#include "huffman/He3Block.h"
+
+namespace mnemora::he3 {
+namespace {
+
+struct Tree {
+  // Only the fields the walk needs; Parent is implied by construction.
+  std::int16_t oneChild[kMaxNodes];
+  std::int16_t zeroChild[kMaxNodes];
+  std::int16_t symbol[kMaxNodes];
+  int used = 0;
+
+  int AddNode() {
+    if (used == kMaxNodes) RangeError(kSrcDecodeByte, "The HE3 code table needs more than 512 tree nodes");
+    oneChild[used] = zeroChild[used] = symbol[used] = -1;
+    return used++;
+  }
+};
+
+struct BitCode {
+  unsigned length = 0;
+  std::uint8_t bits[256];
+};
+
+void InsertCode(Tree& tree, int value, const BitCode& code) {
+  int node = 0;
+  for (unsigned i = 0; i < code.length; ++i) {
+    std::int16_t& child = code.bits[i] ? tree.oneChild[node] : tree.zeroChild[node];
+    if (child < 0) child = static_cast<std::int16_t>(tree.AddNode());
+    node = child;
+  }
+  tree.symbol[node] = static_cast<std::int16_t>(value);
+}
+
+std::uint64_t Load64(const std::uint8_t* at) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < 8; ++i) value |= static_cast<std::uint64_t>(at[i]) << (8 * i);
+  return value;
+}
+
+constexpr int kTableBits = 11;
+constexpr std::uint32_t kTableSize = 1u << kTableBits;
+constexpr int kMaxSymbolsPerEntry = 8;
+constexpr std::uint64_t kPointEvery = 10000;
+
+// One lookup: up to 8 whole symbols, or (count 0) a code that does not end
+// within the table's bits or a missing child; both go to the bit-by-bit walk.
+struct Entry {
+  std::uint64_t symbols;
+  std::uint8_t count;
+  std::uint8_t bits;
+};
+
+class DataWalker {
+ public:
+  DataWalker(const Tree& tree, const std::uint8_t* block, std::int32_t byteLen, std::int32_t runStart,
+             std::int64_t wanted, std::uint8_t* out, Progress& progress)
+      : tree_(tree),
+        block_(block),
+        byteLen_(byteLen),
+        run_(block + runStart),
+        runBytes_(static_cast<std::uint64_t>(byteLen - runStart)),
+        totalBits_(8 * runBytes_),
+        wanted_(wanted),
+        out_(out),
+        progress_(progress) {
+    // The first block position at or after the run start whose count from 1 is a
+    // multiple of 10000; its last bit, counted from the run start.
+    std::uint64_t byte = (static_cast<std::uint64_t>(runStart) / kPointEvery + 1) * kPointEvery - 1;
+    pointBit_ = 8 * (byte - static_cast<std::uint64_t>(runStart)) + 7;
+  }
+
+  std::int64_t produced() const { return count_; }
+
+  // One bit per step. Stops after one symbol when `one` is set, or when L bytes
+  // are out (true), or at the end of the run.
+  bool Walk(bool one) {
+    while (bitPos_ < totalBits_) {
+      const unsigned bit = (run_[bitPos_ >> 3] >> (bitPos_ & 7)) & 1u;
+      const int child = bit ? tree_.oneChild[node_] : tree_.zeroChild[node_];
+      if (child < 0) RangeError(kSrcDecodeByte, "The HE3 data bits lead to a missing tree node");
+      node_ = child;
+      bool emitted = false;
+      if (tree_.symbol[node_] >= 0) {
+        out_[count_++] = static_cast<std::uint8_t>(tree_.symbol[node_]);
+        node_ = 0;
+        emitted = true;
+        if (count_ == wanted_) {
+          ++bitPos_;
+          return true;
+        }
+      }
+      if (bitPos_ == pointBit_) TakePoint();
+      ++bitPos_;
+      if (emitted && one) return false;
+    }
+    return false;
+  }
+
+  void WalkWithTables() {
+    BuildTables();
+    // The fast loop leaves the last 8 bytes of the run, and the last symbols
+    // before L, to the bit-by-bit walk.
+    const std::uint64_t fastEnd = runBytes_ >= 8 ? 8 * (runBytes_ - 8) : 0;
+    const std::int64_t fastCount = wanted_ - kMaxSymbolsPerEntry;
+    while (bitPos_ < fastEnd && count_ < fastCount) {
+      const std::uint64_t window = Load64(run_ + (bitPos_ >> 3)) >> (bitPos_ & 7);
+      const Entry& entry = table_[window & (kTableSize - 1)];
+      if (entry.count == 0) {
+        if (Walk(true)) return;
+        continue;
+      }
+      Store(out_ + count_, entry.symbols);
+      count_ += entry.count;
+      bitPos_ += entry.bits;
+      if (bitPos_ > pointBit_) TakePoint();
+    }
+    Walk(false);
+  }
+
+ private:
+  static void Store(std::uint8_t* at, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+
+  void TakePoint() {
+    const std::uint64_t position = (pointBit_ >> 3) + static_cast<std::uint64_t>(run_ - block_) + 1;
+    progress_.Point(static_cast<double>(position) / byteLen_ * 89);
+    pointBit_ += 8 * kPointEvery;
+  }
+
+  // First the single symbol each index starts with, by a walk over the tree's
+  // top levels; then as many following symbols as fit in the remaining bits.
+  void BuildTables() {
+    first_.resize(kTableSize);
+    FillFirst(0, 0, 0);
+    table_.resize(kTableSize);
+    for (std::uint32_t index = 0; index < kTableSize; ++index) {
+      Entry entry{0, 0, 0};
+      unsigned at = 0;
+      while (entry.count < kMaxSymbolsPerEntry) {
+        const First& next = first_[(index >> at) & (kTableSize - 1)];
+        if (next.symbol < 0 || at + next.bits > kTableBits) break;
+        entry.symbols |= static_cast<std::uint64_t>(next.symbol) << (8 * entry.count);
+        ++entry.count;
+        at += next.bits;
+      }
+      entry.bits = static_cast<std::uint8_t>(at);
+      table_[index] = entry;
+    }
+  }
+
+  struct First {
+    std::int16_t symbol;  // -1: no symbol ends within the table's bits
+    std::uint8_t bits;
+  };
+
+  void FillFirst(int node, unsigned depth, std::uint32_t prefix) {
+    if (depth > 0 && tree_.symbol[node] >= 0) {
+      for (std::uint32_t i = prefix; i < kTableSize; i += 1u << depth) {
+        first_[i] = {tree_.symbol[node], static_cast<std::uint8_t>(depth)};
+      }
+      return;
+    }
+    if (depth == kTableBits) {
+      first_[prefix] = {-1, 0};
+      return;
+    }
+    for (unsigned bit = 0; bit < 2; ++bit) {
+      const int child = bit ? tree_.oneChild[node] : tree_.zeroChild[node];
+      const std::uint32_t next = prefix | (bit << depth);
+      if (child >= 0) {
+        FillFirst(child, depth + 1, next);
+      } else {
+        for (std::uint32_t i = next; i < kTableSize; i += 1u << (depth + 1)) first_[i] = {-1, 0};
+      }
+    }
+  }
+
+  const Tree& tree_;
+  const std::uint8_t* block_;
+  std::int32_t byteLen_;
+  const std::uint8_t* run_;
+  std::uint64_t runBytes_;
+  std::uint64_t totalBits_;
+  std::int64_t wanted_;
+  std::uint8_t* out_;
+  Progress& progress_;
+  std::uint64_t bitPos_ = 0;
+  std::uint64_t pointBit_;
+  int node_ = 0;
+  std::int64_t count_ = 0;
+  std::vector<First> first_;
+  std::vector<Entry> table_;
+};
+
+std::uint8_t XorAll(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t wide = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) wide ^= Load64(data + i);
+  for (int shift = 32; shift >= 8; shift /= 2) wide ^= wide >> shift;
+  auto result = static_cast<std::uint8_t>(wide);
+  for (; i < size; ++i) result ^= data[i];
+  return result;
+}
+
+}  // namespace
+
+DecodeResult Decode(const std::uint8_t* block, std::int32_t byteLen, Progress& progress, DataWalk walk) {
+  if (byteLen < 4 || block[0] != kIdH || block[1] != kIdE || block[3] != kIdCr ||
+      (block[2] != kIdStored && block[2] != kIdPacked)) {
+    throw Error(kErrComponent, kSrcIdentification, kMsgIdentification);
+  }
+  DecodeResult result;
+  if (block[2] == kIdStored) {
+    result.bytes.assign(block + 4, block + byteLen);
+    return result;
+  }
+
+  if (byteLen < 9) RangeError(kSrcDecodeByte, "The HE3 block ends inside its header");
+  const std::uint8_t stored = block[4];
+  const auto length = static_cast<std::int32_t>(static_cast<std::uint32_t>(block[5]) |
+                                                static_cast<std::uint32_t>(block[6]) << 8 |
+                                                static_cast<std::uint32_t>(block[7]) << 16 |
+                                                static_cast<std::uint32_t>(block[8]) << 24);
+  if (length == 0) {
+    result.unchanged = true;
+    return result;
+  }
+  if (length < 0) RangeError(kSrcDecodeByte, "The HE3 block announces a negative length");
+  if (byteLen < kHeaderSize) RangeError(kSrcDecodeByte, "The HE3 block ends inside its header");
+  const auto entries = static_cast<std::int16_t>(block[9] | block[10] << 8);
+  if (entries < 0) RangeError(kSrcDecodeByte, "The HE3 block announces a negative number of codes");
+
+  BitCode codes[256];
+  for (int k = 0; k < entries; ++k) {
+    const int at = kHeaderSize + 2 * k;
+    if (at + 1 >= byteLen) RangeError(kSrcDecodeByte, "The HE3 code table runs past the end of the block");
+    if (block[at + 1] == 0) RangeError(kSrcDecodeByte, "The HE3 code table holds a code length of 0");
+    codes[block[at]].length = block[at + 1];
+  }
+
+  std::int64_t bitPos = 8 * static_cast<std::int64_t>(kHeaderSize + 2 * entries);
+  for (auto& code : codes) {
+    if (code.length == 0) continue;
+    if (bitPos + code.length > 8 * static_cast<std::int64_t>(byteLen)) {
+      RangeError(kSrcDecodeByte, "The HE3 code bits run past the end of the block");
+    }
+    for (unsigned i = 0; i < code.length; ++i, ++bitPos) code.bits[i] = (block[bitPos >> 3] >> (bitPos & 7)) & 1u;
+  }
+  const auto runStart = static_cast<std::int32_t>((bitPos + 7) / 8);
+
+  Tree tree;
+  tree.AddNode();
+  for (int value = 0; value < 256; ++value) {
+    if (codes[value].length > 0) InsertCode(tree, value, codes[value]);
+  }
+
+  // Every symbol takes at least one bit: the run bounds the output, whatever
+  // length the block announces.
+  const std::int64_t most = std::min<std::int64_t>(length, 8 * static_cast<std::int64_t>(byteLen - runStart));
+  std::vector<std::uint8_t> out;
+  try {
+    out.resize(static_cast<std::size_t>(most) + kMaxSymbolsPerEntry);
+  } catch (const std::bad_alloc&) {
+    throw Error(kErrOutOfMemory, kSrcDecodeByte, "Out of memory for the decoded HE3 data");
+  }
+
+  DataWalker walker(tree, block, byteLen, runStart, length, out.data(), progress);
+  if (walk == DataWalk::kTables) {
+    walker.WalkWithTables();
+  } else {
+    walker.Walk(false);
+  }
+  const std::int64_t produced = walker.produced();
+  if (produced == 0) {
+    if (stored != 0) throw Error(kErrComponent, kSrcChecksum, kMsgChecksum);
+    RangeError(kSrcDecodeByte, "The HE3 data bits hold no complete code");
+  }
+
+  for (std::int64_t i = 0; i < produced; i += 10000) {
+    progress.Point(static_cast<double>(i) / static_cast<double>(produced) * 11 + 89);
+  }
+  if (XorAll(out.data(), static_cast<std::size_t>(produced)) != stored) {
+    throw Error(kErrComponent, kSrcChecksum, kMsgChecksum);
+  }
+  out.resize(static_cast<std::size_t>(produced));
+  result.bytes = std::move(out);
+  return result;
+}
+
+}  // namespace mnemora::he3
