@@ -3,12 +3,24 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <system_error>
 
 #include "common/Error.h"
 #include "common/FileIo.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace mnemora {
 namespace fs = std::filesystem;
@@ -32,11 +44,24 @@ std::string Describe(const std::string& what, const fs::path& path, int err) {
 class MemorySource {
  public:
   explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  std::uint64_t Length() const { return bytes_.size(); }
+  // Moves up to `n` bytes to `to`; fewer only at the end of the input.
   std::size_t Read(char* to, std::size_t n) {
     const std::size_t got = std::min(n, bytes_.size() - at_);
     std::copy_n(bytes_.data() + at_, got, to);
     at_ += got;
     return got;
+  }
+  // `out` becomes the next `n` bytes; false (and `out` empty) when fewer are left.
+  bool Take(std::string& out, std::size_t n) {
+    if (bytes_.size() - at_ < n) {
+      out.clear();
+      at_ = bytes_.size();
+      return false;
+    }
+    out.assign(bytes_.data() + at_, n);
+    at_ += n;
+    return true;
   }
 
  private:
@@ -44,36 +69,112 @@ class MemorySource {
   std::size_t at_ = 0;
 };
 
+#ifdef _WIN32
+int OpenForReading(const fs::path& p) { return _wopen(p.c_str(), _O_RDONLY | _O_BINARY); }
+long long ReadSome(int fd, char* to, std::size_t n) {
+  return _read(fd, to, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
+}
+long long LengthOf(int fd) {
+  const long long end = _lseeki64(fd, 0, SEEK_END);
+  return end < 0 || _lseeki64(fd, 0, SEEK_SET) != 0 ? -1 : end;
+}
+void CloseFile(int fd) { _close(fd); }
+#else
+int OpenForReading(const fs::path& p) { return ::open(p.c_str(), O_RDONLY | O_CLOEXEC); }
+long long ReadSome(int fd, char* to, std::size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(fd, to, n);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+long long LengthOf(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+void CloseFile(int fd) { ::close(fd); }
+#endif
+
+// Reads through one buffer small enough to stay in the cache; each field is
+// copied once from it into its string.
 class FileSource {
  public:
-  FileSource(const fs::path& path, const std::string& source) : path_(path), source_(source) {
-    // A larger buffer than the default keeps the system calls few on big vaults.
-    in_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  FileSource(const fs::path& path, const std::string& source)
+      : path_(path), source_(source), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
     errno = 0;
-    in_.open(path, std::ios::binary);
-    if (!in_) {
+    fd_ = OpenForReading(path);
+    if (fd_ < 0) {
       const int err = errno;
       throw Error(err == ENOENT ? kErrFileNotFound : kErrPathFileAccess, source, Describe("Cannot open", path, err));
     }
-    in_.seekg(0, std::ios::end);
-    const auto end = in_.tellg();
-    in_.seekg(0, std::ios::beg);
-    if (end < 0 || !in_) throw Error(kErrDeviceIo, source, Describe("Cannot read", path, errno));
-    length_ = static_cast<std::uint64_t>(end);
+    const long long length = LengthOf(fd_);
+    if (length < 0) {
+      const int err = errno;
+      CloseFile(fd_);
+      throw Error(kErrDeviceIo, source, Describe("Cannot read", path, err));
+    }
+    length_ = static_cast<std::uint64_t>(length);
   }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+  ~FileSource() { CloseFile(fd_); }
+
   std::uint64_t Length() const { return length_; }
+
   std::size_t Read(char* to, std::size_t n) {
-    in_.read(to, static_cast<std::streamsize>(n));
-    if (in_.bad()) throw Error(kErrDeviceIo, source_, Describe("Cannot read", path_, errno));
-    return static_cast<std::size_t>(in_.gcount());
+    if (end_ - at_ >= n) {  // the usual case: a length field inside the buffer
+      std::memcpy(to, buffer_.get() + at_, n);
+      at_ += n;
+      return n;
+    }
+    std::size_t done = 0;
+    while (done < n) {
+      if (at_ == end_ && !Refill()) break;
+      const std::size_t part = std::min(n - done, end_ - at_);
+      std::copy_n(buffer_.get() + at_, part, to + done);
+      at_ += part;
+      done += part;
+    }
+    return done;
+  }
+
+  bool Take(std::string& out, std::size_t n) {
+    if (end_ - at_ >= n) {
+      out.assign(buffer_.get() + at_, n);
+      at_ += n;
+      return true;
+    }
+    out.reserve(n);
+    out.assign(buffer_.get() + at_, end_ - at_);
+    at_ = end_;
+    while (out.size() < n && Refill()) {
+      const std::size_t part = std::min(n - out.size(), end_ - at_);
+      out.append(buffer_.get() + at_, part);
+      at_ += part;
+    }
+    if (out.size() == n) return true;
+    out.clear();
+    return false;
   }
 
  private:
-  std::array<char, 1 << 16> buffer_;
-  std::ifstream in_;
+  static constexpr std::size_t kBufferSize = 1 << 18;
+
+  bool Refill() {
+    const long long got = ReadSome(fd_, buffer_.get(), kBufferSize);
+    if (got < 0) Fail();
+    at_ = 0;
+    end_ = static_cast<std::size_t>(got);
+    return got > 0;
+  }
+  [[noreturn]] void Fail() { throw Error(kErrDeviceIo, source_, Describe("Cannot read", path_, errno)); }
+
   const fs::path& path_;
   const std::string& source_;
+  std::unique_ptr<char[]> buffer_;
+  int fd_ = -1;
   std::uint64_t length_ = 0;
+  std::size_t at_ = 0;
+  std::size_t end_ = 0;
 };
 
 std::uint32_t Le(const unsigned char* p, int bytes) {
@@ -82,24 +183,20 @@ std::uint32_t Le(const unsigned char* p, int bytes) {
   return v;
 }
 
-// Reads one length-prefixed field; false when the file ends before all of it.
+// Reads one length-prefixed field; false when the input ends before all of it,
+// leaving the field blank (a cut field is not trusted in part).
 template <class Source>
 bool ReadField(Source& source, std::string& field) {
   unsigned char length[2];
   if (source.Read(reinterpret_cast<char*>(length), 2) != 2) return false;
-  const std::size_t n = Le(length, 2);
-  field.resize(n);
-  if (source.Read(field.data(), n) != n) {
-    field.clear();  // a cut field is not trusted in part
-    return false;
-  }
-  return true;
+  return source.Take(field, Le(length, 2));
 }
 
-// `length` is the whole input's size; it bounds LastIndex before anything is
-// allocated, since every record after record 0 takes at least four bytes.
+// The input's length bounds LastIndex before anything is allocated, since
+// every record after record 0 takes at least four bytes.
 template <class Source>
-Vault ReadRecords(Source& source, std::uint64_t length, const std::string& name, const std::string& who) {
+Vault ReadRecords(Source& source, const std::string& name, const std::string& who) {
+  const std::uint64_t length = source.Length();
   Vault vault;
   unsigned char header[kHeaderSize];
   const std::size_t got = source.Read(reinterpret_cast<char*>(header), kHeaderSize);
@@ -128,7 +225,7 @@ Vault ReadVault(const fs::path& file, const std::string& who) {
   // Some systems open a folder for reading and fail only at the first read.
   if (fs::is_directory(file, ec)) throw Error(kErrPathFileAccess, who, Describe("Cannot open", file, EISDIR));
   FileSource source(file, who);
-  return ReadRecords(source, source.Length(), file.string(), who);
+  return ReadRecords(source, file.string(), who);
 }
 
 void PutLe(std::string& out, std::uint32_t v, int bytes) {
@@ -147,7 +244,7 @@ void CheckField(const std::string& field, const char* what, std::size_t index, c
 
 Vault ParseVault(std::string_view bytes, const std::string& name) {
   MemorySource source(bytes);
-  return ReadRecords(source, bytes.size(), name, "LoadVault");
+  return ReadRecords(source, name, "LoadVault");
 }
 
 Vault ReadVaultFile(const fs::path& file) { return ReadVault(file, "LoadVault"); }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,47 @@ TEST_F(VaultTest, LoadThenSaveReproducesTheFile) {
     Vault vault = LoadVault(file_);
     SaveVault(file_, vault);
     EXPECT_EQ(Read(file_), bytes);
+  }
+}
+
+TEST_F(VaultTest, LargeVaultsLoadWholeAndCutAnywhere) {
+  // Several hundred kilobytes, so fields straddle the reader's internal chunks.
+  Vault vault;
+  std::mt19937 rng(6);
+  for (int i = 1; i <= 120; ++i) {
+    std::string sealed(rng() % kVaultFieldLimit, '\0');
+    for (auto& c : sealed) c = static_cast<char>(rng());
+    vault.Entries.push_back({i % 9 == 0 ? "" : "Entry " + std::to_string(i), std::move(sealed)});
+  }
+  SaveVault(file_, vault);
+  const std::string bytes = Read(file_);
+  ASSERT_GT(bytes.size(), 1u << 20);
+  const Vault loaded = LoadVault(file_);
+  ASSERT_EQ(loaded.Entries.size(), vault.Entries.size());
+  for (std::size_t i = 0; i < vault.Entries.size(); ++i) {
+    EXPECT_EQ(loaded.Entries[i].Title, vault.Entries[i].Title) << i;
+    EXPECT_EQ(loaded.Entries[i].SealedRaster, vault.Entries[i].SealedRaster) << i;
+  }
+  // Cut at any point, the file loads as far as it goes, exactly as its bytes read in memory.
+  for (const std::size_t cut : {std::size_t{7 + 4 * 120}, std::size_t{(1u << 18) + 1}, bytes.size() / 2, bytes.size() - 1}) {
+    SCOPED_TRACE(cut);
+    Write(file_, bytes.substr(0, cut));
+    const Vault cutVault = LoadVault(file_);
+    const Vault inMemory = ParseVault(bytes.substr(0, cut), "x");
+    ASSERT_EQ(cutVault.Entries.size(), vault.Entries.size());
+    std::size_t whole = 0;
+    for (std::size_t i = 0; i < vault.Entries.size(); ++i) {
+      EXPECT_EQ(cutVault.Entries[i].Title, inMemory.Entries[i].Title) << i;
+      EXPECT_EQ(cutVault.Entries[i].SealedRaster, inMemory.Entries[i].SealedRaster) << i;
+      if (cutVault.Entries[i].SealedRaster == vault.Entries[i].SealedRaster) ++whole;
+    }
+    std::size_t end = 7;
+    std::size_t complete = 0;  // records that end before the cut
+    for (const auto& entry : vault.Entries) {
+      end += 4 + entry.Title.size() + entry.SealedRaster.size();
+      if (end <= cut) ++complete;
+    }
+    EXPECT_EQ(whole, complete) << "the cut record and those after it stay blank";
   }
 }
 

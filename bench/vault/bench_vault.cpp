@@ -1,0 +1,121 @@
+// Load and save of a 10,000-entry vault (about 25 MB) beside a plain read and a
+// plain write-and-fsync of the same bytes. Reading is timed on the CPU (the file
+// stays cached, and wall time on a shared machine is mostly waiting for a core);
+// writing on the wall clock, since most of it is waiting for the disk.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "common/FileIo.h"
+#include "vault/Vault.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int kEntries = 10000;
+constexpr std::size_t kSealedSize = 2456;
+
+struct Fixture {
+  fs::path dir;
+  fs::path file;
+  mnemora::Vault vault;
+  std::string bytes;
+
+  Fixture() {
+    dir = fs::temp_directory_path() / ("mnemora-bench-vault-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    file = dir / "data.mn";
+    std::mt19937 rng(6);
+    for (int i = 1; i <= kEntries; ++i) {
+      std::string sealed(kSealedSize, '\0');
+      for (auto& c : sealed) c = static_cast<char>(rng());
+      vault.Entries.push_back({"Entry " + std::to_string(i), std::move(sealed)});
+    }
+    bytes = mnemora::VaultBytes(vault, file.string());
+    mnemora::SaveVault(file, vault);
+  }
+  ~Fixture() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+Fixture& Data() {
+  static Fixture fixture;
+  return fixture;
+}
+
+void BM_PlainRead(benchmark::State& state) {
+  auto& data = Data();
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(data.file.string().c_str(), "rb");
+    if (!f) {
+      state.SkipWithError("cannot open");
+      return;
+    }
+    auto buffer = std::make_unique_for_overwrite<char[]>(data.bytes.size());
+    const std::size_t got = std::fread(buffer.get(), 1, data.bytes.size(), f);
+    std::fclose(f);
+    if (got != data.bytes.size()) state.SkipWithError("short read");
+    benchmark::DoNotOptimize(buffer.get());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.bytes.size()));
+}
+
+void BM_LoadVault(benchmark::State& state) {
+  auto& data = Data();
+  for (auto _ : state) {
+    const mnemora::Vault vault = mnemora::LoadVault(data.file);
+    if (vault.Entries.size() != kEntries + 1) state.SkipWithError("wrong entry count");
+    benchmark::DoNotOptimize(vault.Entries.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.bytes.size()));
+}
+
+void BM_PlainWriteFsync(benchmark::State& state) {
+  auto& data = Data();
+  const fs::path target = data.dir / "plain.bin";
+  for (auto _ : state) {
+#ifdef _WIN32
+    std::FILE* f = _wfopen(target.c_str(), L"wb");
+    const bool ok = f && std::fwrite(data.bytes.data(), 1, data.bytes.size(), f) == data.bytes.size() &&
+                    std::fflush(f) == 0 && _commit(_fileno(f)) == 0;
+    if (f) std::fclose(f);
+#else
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool ok = fd >= 0 && ::write(fd, data.bytes.data(), data.bytes.size()) ==
+                                   static_cast<ssize_t>(data.bytes.size()) &&
+                    ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+#endif
+    if (!ok) state.SkipWithError("write failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.bytes.size()));
+}
+
+void BM_SaveVault(benchmark::State& state) {
+  auto& data = Data();
+  for (auto _ : state) mnemora::SaveVault(data.file, data.vault);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.bytes.size()));
+}
+
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadVault)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWriteFsync)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveVault)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
