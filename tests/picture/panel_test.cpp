@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPalette>
 #include <QPixmap>
 #include <QRawFont>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -293,15 +295,59 @@ TEST(DrawPasswordRaster, TextThatIsNotARasterDrawsOnlyItsZeros) {
   }
 }
 
-TEST(PicturePanel, RepaintingShowsTheDrawingArea) {
+TEST(PicturePanel, RepaintingShowsTheDrawingAreaScaledToTheScreen) {
   PicturePanel panel;
   panel.SetBackColor(kColorWhite);
   panel.PrintText("Wood");
+  panel.SetPoint(6000, 300, 0x0000FF);
   const QImage before = panel.DrawingArea();
-  const QImage shown = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
-  ASSERT_EQ(shown.size() / shown.devicePixelRatio(), QSize(417, 41));
-  EXPECT_EQ(shown.copy(1, 1, 415, 39), before);
+  // The drawing area is the same 415 x 39 pixels at every density; the screen
+  // shows it enlarged. Run once more with QT_SCALE_FACTOR=2.
+  ASSERT_EQ(before.size(), QSize(415, 39));
+  const QPixmap grabbed = panel.grab();
+  const int ratio = static_cast<int>(grabbed.devicePixelRatio());
+  ASSERT_EQ(grabbed.devicePixelRatio(), ratio) << "whole-number scale factors only";
+  RecordProperty("scale", ratio);
+  const QImage shown = grabbed.toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), QSize(417, 41) * ratio);
+  const QImage expected = before.scaled(before.size() * ratio);  // each pixel a ratio x ratio block
+  EXPECT_EQ(shown.copy(ratio, ratio, 415 * ratio, 39 * ratio), expected);
   EXPECT_EQ(panel.DrawingArea(), before);  // painting leaves the drawing untouched
+}
+
+class CountingPanel : public PicturePanel {
+ public:
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    ++paints;
+    PicturePanel::paintEvent(event);
+  }
+};
+
+TEST(PicturePanel, EveryChangeIsRepaintedOnScreen) {
+  CountingPanel panel;
+  panel.show();
+  QCoreApplication::processEvents();
+  const struct {
+    const char* name;
+    std::function<void(PictureSurface&)> change;
+  } cases[] = {
+      {"set point", [](PictureSurface& s) { s.SetPoint(100, 100, 0); }},
+      {"many points", [](PictureSurface& s) { for (int x = 0; x < 6000; x += 15) s.SetPoint(x, 30, 0); }},
+      {"print", [](PictureSurface& s) { s.PrintText("x"); }},
+      {"clear", [](PictureSurface& s) { s.Clear(); }},
+      {"back colour", [](PictureSurface& s) { s.SetBackColor(0x00FF00); }},
+      {"background", [](PictureSurface& s) { s.SetBackgroundPicture(s.LoadBitmap101()); }},
+      {"draw", [](PictureSurface& s) { DrawPasswordRaster(s, std::string(kRasterLength, '0')); }},
+  };
+  for (const auto& c : cases) {
+    const int before = panel.paints;
+    c.change(panel);
+    QCoreApplication::processEvents();
+    EXPECT_GT(panel.paints, before) << c.name;
+  }
 }
 
 TEST(PicturePanel, PrintGoesToTheNextLineAndClearReturnsToTheTop) {

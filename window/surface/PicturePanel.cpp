@@ -89,6 +89,14 @@ void PicturePanel::FillBackground() {
       }
     }
   }
+  Changed();
+}
+
+// One repaint request covers every change until the next paint: a redrawing
+// sets thousands of points.
+void PicturePanel::Changed() {
+  if (repaintPending_) return;
+  repaintPending_ = true;
   update();
 }
 
@@ -120,7 +128,7 @@ void PicturePanel::PrintText(const std::string& utf8Text) {
     painter.drawText(printPosition_ + QPoint(0, fontAscent_), text);
   }
   printPosition_ = QPoint(0, printPosition_.y() + lineHeight_);
-  update();
+  Changed();
 }
 
 std::int32_t PicturePanel::ReadPoint(std::int32_t x, std::int32_t y) const {
@@ -147,7 +155,7 @@ void PicturePanel::SetPoint(std::int32_t x, std::int32_t y, std::uint32_t color)
   const std::int32_t px = TwipsToPixels(x), py = TwipsToPixels(y);
   if (px < 0 || py < 0 || px >= kAreaWidth || py >= kAreaHeight) return;
   reinterpret_cast<QRgb*>(area_.scanLine(py))[px] = ToQRgb(color);
-  update();
+  Changed();
 }
 
 PictureHandle PicturePanel::LoadBitmap101() {
@@ -163,6 +171,7 @@ PictureHandle PicturePanel::LoadBitmap101() {
 }
 
 void PicturePanel::paintEvent(QPaintEvent* event) {
+  repaintPending_ = false;
   QFrame::paintEvent(event);
   QPainter painter(this);
   const qreal ratio = devicePixelRatioF();

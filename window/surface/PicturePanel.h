@@ -54,6 +54,7 @@ class PicturePanel : public QFrame, public PictureSurface {
 
  private:
   void FillBackground();
+  void Changed();
 
   QImage area_;
   std::uint32_t backColor_;
@@ -63,6 +64,7 @@ class PicturePanel : public QFrame, public PictureSurface {
   QFont font_;
   int fontAscent_;
   int lineHeight_;
+  bool repaintPending_ = false;
 };
 
 }  // namespace mnemora
