@@ -1,0 +1,638 @@
+// frmMain on the real widgets (offscreen): start-up and login, the layout, the
+// commands and the selection. Settings live in a temporary folder, the vault in a
+// temporary program folder, and the machine facts come from a fake machine.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "blowfish/clsBlowfish.h"
+#include "common/Error.h"
+#include "common/FileIo.h"
+#include "huffman/clsHuffman.h"
+#include "machine/MemoryPlatform.h"
+#include "tests/window/ScriptedToolkit.h"
+#include "vault/Vault.h"
+#include "vault/raster/PasswordRaster.h"
+#include "window/frmMain.h"
+#include "window/surface/PicturePanel.h"
+
+namespace mnemora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScriptedToolkit;
+
+// SHA-256 of "305419896", the fingerprint of a machine with an empty BIOS
+// version and volume serial 0x12345678 (sha256sum as the reference).
+constexpr char kKeyA[] = "1d643a2085ed365b60e2250cc3acb0e3c0bbc648dd6841e6267861084dfbc47b";
+constexpr char kCodeA[] = "1d64";
+// Serial 0xFFFFFFFF enters the fingerprint as "-1".
+constexpr char kKeyB[] = "1bad6b8cf97131fceab8543e81f7757195fbb1d36b376ee994ad1cf17699c464";
+constexpr char kCodeB[] = "1bad";
+
+constexpr char kAlreadyUsed[] = "Password with this description is already used";
+constexpr char kSelectFirst[] = "Select a title in the list first.";
+
+// What the surface shows, read back on the raster's grid.
+std::string GridOf(const PictureSurface& surface) {
+  std::string raster;
+  raster.reserve(kRasterLength);
+  for (int k = 0; k < kRasterLength; ++k) {
+    const TwipPoint p = RasterGridPoint(k);
+    raster.push_back(surface.ReadPoint(p.X, p.Y) == 0 ? '0' : '1');
+  }
+  return raster;
+}
+
+// The raster a password samples to on a fresh panel of the same kind.
+std::string SampleAlone(const std::string& password) {
+  PicturePanel panel;
+  return SamplePasswordRaster(panel, password);
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(settingsDir_.isValid());
+    ASSERT_TRUE(programDir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+    machineA_.SetVolumeSerial(0x12345678u);
+    machineB_.SetVolumeSerial(0xFFFFFFFFu);
+  }
+
+  fs::path Folder() const { return fs::path(programDir_.path().toStdString()); }
+  fs::path VaultFile() const { return Folder() / "data.mn"; }
+  std::string VaultBytes() const { return ReadFileBytes(VaultFile(), "test"); }
+  Vault StoredVault() const { return ReadVaultFile(VaultFile()); }
+
+  static QString Marker() { return QtToolkit().GetSetting("Mnemora", "Pass", "Value"); }
+  static void SetMarker(const QString& value) { QtToolkit().SaveSetting("Mnemora", "Pass", "Value", value); }
+
+  // One start of the program; shown when start-up let it open.
+  std::unique_ptr<frmMain> Start(ScriptedToolkit& toolkit, MachinePlatform& machine, bool* opened = nullptr) {
+    auto window = std::make_unique<frmMain>(Folder(), toolkit, &machine);
+    const bool ok = window->Load();
+    if (opened) *opened = ok;
+    if (ok) window->show();
+    return window;
+  }
+
+  // A window past a first run on machine A.
+  std::unique_ptr<frmMain> Opened() {
+    auto window = Start(firstRun_, machineA_);
+    EXPECT_FALSE(window->Ended());
+    return window;
+  }
+
+  static void Add(frmMain& w, const QString& title, const QString& password) {
+    w.txtName->setText(title);
+    w.txtPass->setText(password);
+    QTest::mouseClick(w.cmdAdd, Qt::LeftButton);
+  }
+
+  static void Select(frmMain& w, int row) {
+    QListWidgetItem* item = w.List1->item(row);
+    ASSERT_NE(item, nullptr) << "row " << row;
+    w.List1->scrollToItem(item);
+    QTest::mouseClick(w.List1->viewport(), Qt::LeftButton, {}, w.List1->visualItemRect(item).center());
+    ASSERT_TRUE(item->isSelected()) << "row " << row;
+  }
+
+  static QStringList Rows(const frmMain& w) {
+    QStringList rows;
+    for (int r = 0; r < w.List1->count(); ++r) rows << w.List1->item(r)->text();
+    return rows;
+  }
+
+  QTemporaryDir settingsDir_;
+  QTemporaryDir programDir_;
+  MemoryPlatform machineA_;
+  MemoryPlatform machineB_;
+  ScriptedToolkit firstRun_;
+};
+
+// ---- start-up and login ----
+
+TEST_F(WindowTest, FirstRunShowsTheCodeTwiceAndOpensAnEmptyVault) {
+  ASSERT_TRUE(Marker().isEmpty());
+  bool opened = false;
+  auto w = Start(firstRun_, machineA_, &opened);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(w->MachineKeyText(), kKeyA);
+
+  ASSERT_EQ(firstRun_.shown.size(), 2u);
+  const QString code = kCodeA;
+  EXPECT_FALSE(firstRun_.shown[0].isInput);
+  EXPECT_EQ(firstRun_.shown[0].text, "Your password for this program is '" + code +
+                                         "'. Please save this info!!! This text is VERY CONFIDENCIAL");
+  EXPECT_EQ(firstRun_.shown[1].text, "YOU PASS IS: '" + code + "'. SAVE IT PLEASE!!!");
+  for (const auto& box : firstRun_.shown) {
+    EXPECT_FALSE(box.isInput);
+    EXPECT_EQ(box.title, "CONFIDENCIAL INFO");
+    EXPECT_EQ(box.icon, MessageIcon::Warning);
+  }
+  EXPECT_EQ(Marker(), "1");
+  EXPECT_EQ(w->List1->count(), 0);
+  ASSERT_TRUE(fs::exists(VaultFile()));
+  EXPECT_EQ(fs::file_size(VaultFile()), 0u);
+  EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(WindowTest, LaterRunAcceptsTheCodeInAnyLetterCase) {
+  SetMarker("1");
+  for (const QString answer : {QString("1d64"), QString("1D64"), QString("1D64").replace(1, 1, "D")}) {
+    ScriptedToolkit login;
+    login.answers = {answer};
+    bool opened = false;
+    auto w = Start(login, machineA_, &opened);
+    EXPECT_TRUE(opened) << answer.toStdString();
+    ASSERT_EQ(login.shown.size(), 1u);
+    EXPECT_TRUE(login.shown[0].isInput);
+    EXPECT_EQ(login.shown[0].text, "Please insert you confidencial password:");
+    EXPECT_EQ(login.shown[0].title, "Login");
+  }
+  EXPECT_TRUE(fs::exists(VaultFile()));
+  EXPECT_EQ(Marker(), "1");
+}
+
+TEST_F(WindowTest, WrongOrCancelledCodeEndsSilentlyWithoutTouchingTheVault) {
+  struct Case {
+    const char* name;
+    const char* marker;
+    std::vector<QString> answers;  // none: Cancel
+  };
+  const Case cases[] = {
+      {"cancel", "1", {}},
+      {"empty", "1", {QString()}},
+      {"leading space", "1", {" 1d64"}},
+      {"trailing space", "1", {"1d64 "}},
+      {"another code", "1", {kCodeB}},
+      {"the whole key", "1", {kKeyA}},
+      {"any marker text counts as a later run", "yes", {"abcd"}},
+  };
+  for (const Case& c : cases) {
+    SetMarker(c.marker);
+    ScriptedToolkit login;
+    login.answers.assign(c.answers.begin(), c.answers.end());
+    bool opened = true;
+    auto w = Start(login, machineA_, &opened);
+    EXPECT_FALSE(opened) << c.name;
+    EXPECT_TRUE(w->Ended()) << c.name;
+    EXPECT_EQ(w->ExitCode(), 0) << c.name;
+    EXPECT_FALSE(w->isVisible()) << c.name;
+    ASSERT_EQ(login.shown.size(), 1u) << c.name << ": only the input box";
+    EXPECT_TRUE(login.shown[0].isInput) << c.name;
+    EXPECT_FALSE(fs::exists(VaultFile())) << c.name;
+    EXPECT_EQ(Marker(), c.marker) << c.name;
+  }
+}
+
+TEST_F(WindowTest, VaultThatCannotBeOpenedEndsStartUpWithItsDescription) {
+  fs::create_directory(VaultFile());  // a folder where the file should be
+  bool opened = true;
+  auto w = Start(firstRun_, machineA_, &opened);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(w->ExitCode(), 1);
+  ASSERT_EQ(firstRun_.MessageCount(), 3);
+  const auto& box = firstRun_.shown.back();
+  EXPECT_EQ(box.icon, MessageIcon::Stop);
+  EXPECT_EQ(box.title, "Mnemora");
+  EXPECT_FALSE(box.text.isEmpty());
+  EXPECT_TRUE(fs::is_directory(VaultFile()));
+}
+
+// ---- layout ----
+
+TEST_F(WindowTest, LayoutFollowsTheTableInTwipsOverFifteen) {
+  auto w = Opened();
+  EXPECT_EQ(w->windowTitle(), "Mnemora by Velkor Software");
+  EXPECT_EQ(w->size(), QSize(434, 218));
+  EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "fixed frame";
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(w->windowIcon().isNull());
+
+  struct Control {
+    const char* name;
+    QWidget* widget;
+    QRect twips;
+    QString text;
+  };
+  const Control controls[] = {
+      {"Label2", w->Label2, {120, 240, 495, 255}, "Title:"},
+      {"txtName", w->txtName, {600, 240, 2175, 285}, ""},
+      {"Label3", w->Label3, {2880, 240, 855, 255}, "Password:"},
+      {"txtPass", w->txtPass, {3720, 240, 1815, 285}, ""},
+      {"cmdAdd", w->cmdAdd, {5640, 240, 735, 315}, "Add"},
+      {"List1", w->List1, {120, 720, 5415, 1395}, ""},
+      {"cmdChange", w->cmdChange, {5640, 720, 735, 315}, "Change"},
+      {"cmdDel", w->cmdDel, {5640, 1080, 735, 315}, "Delete"},
+      {"cmdExit", w->cmdExit, {5640, 1800, 735, 315}, "Exit"},
+      {"Label1", w->Label1, {120, 2280, 855, 255}, "Password:"},
+      {"picPass", w->picPass, {120, 2520, 6255, 615}, ""},
+  };
+  for (const Control& c : controls) {
+    const QRect& t = c.twips;
+    EXPECT_EQ(c.widget->geometry(), QRect(t.x() / 15, t.y() / 15, t.width() / 15, t.height() / 15)) << c.name;
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(c.widget)) text = label->text();
+    if (auto* button = qobject_cast<QPushButton*>(c.widget)) text = button->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(c.widget)) text = edit->text();
+    EXPECT_EQ(text, c.text) << c.name;
+  }
+
+  const QColor peach(255, 224, 192);
+  for (QWidget* widget : {static_cast<QWidget*>(w->txtName), static_cast<QWidget*>(w->txtPass),
+                          static_cast<QWidget*>(w->List1)}) {
+    EXPECT_EQ(widget->palette().color(QPalette::Base), peach) << widget->metaObject()->className();
+  }
+  EXPECT_EQ(w->txtPass->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(w->txtName->echoMode(), QLineEdit::Normal);
+
+  // Tab order 0..7; labels take no focus.
+  const std::vector<QWidget*> order = {w->txtName, w->txtPass, w->cmdAdd, w->List1,
+                                       w->cmdChange, w->cmdDel, w->cmdExit, w->picPass};
+  for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+    QWidget* next = order[i]->nextInFocusChain();
+    while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
+    EXPECT_EQ(next, order[i + 1]) << "after tab stop " << i;
+  }
+  for (QLabel* label : {w->Label1, w->Label2, w->Label3}) EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
+  EXPECT_NE(w->picPass->focusPolicy() & Qt::TabFocus, 0);
+}
+
+TEST_F(WindowTest, ListFillsTwoColumnsTopToBottomThenScrollsSideways) {
+  SetMarker("1");
+  // Opens the program over a vault of `count` titles (listing never unseals).
+  auto openWith = [&](int count, ScriptedToolkit& login) {
+    Vault vault;
+    for (int i = 1; i <= count; ++i) vault.Entries.push_back(VaultEntry{"row " + std::to_string(i), "x"});
+    SaveVault(VaultFile(), vault);
+    login.answers = {kCodeA};
+    auto w = Start(login, machineA_);
+    QApplication::processEvents();
+    return w;
+  };
+  auto rowsInFirstColumn = [](const QListWidget& list) {
+    int rows = 0;
+    while (rows < list.count() && list.visualItemRect(list.item(rows)).left() == 0) ++rows;
+    return rows;
+  };
+
+  ScriptedToolkit many;
+  auto w = openWith(40, many);
+  QListWidget& list = *w->List1;
+  ASSERT_EQ(list.count(), 40);
+  EXPECT_EQ(list.item(0)->text(), "row 1");
+  EXPECT_EQ(list.item(39)->text(), "row 40");
+  EXPECT_TRUE(list.horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(list.verticalScrollBar()->isVisible());
+  const int perColumn = rowsInFirstColumn(list);
+  ASSERT_GE(perColumn, 3);
+  const QRect second = list.visualItemRect(list.item(perColumn));
+  EXPECT_EQ(second.top(), 0) << "the second column starts at the top";
+  EXPECT_NEAR(second.left(), list.viewport()->width() / 2, 1) << "two columns across the list";
+  EXPECT_GT(list.horizontalScrollBar()->maximum(), 0);
+
+  // Rows that fit in two full-height columns need no bar, and the bar costs no row.
+  const int fullRows = list.contentsRect().height() / list.gridSize().height();
+  ScriptedToolkit exact;
+  auto w2 = openWith(2 * fullRows, exact);
+  EXPECT_FALSE(w2->List1->horizontalScrollBar()->isVisible());
+  EXPECT_EQ(rowsInFirstColumn(*w2->List1), fullRows);
+  EXPECT_EQ(w2->List1->visualItemRect(w2->List1->item(2 * fullRows - 1)).top(),
+            (fullRows - 1) * w2->List1->gridSize().height());
+
+  // One row more overflows: the bar comes and the list scrolls sideways.
+  ScriptedToolkit over;
+  auto w3 = openWith(2 * fullRows + 1, over);
+  EXPECT_TRUE(w3->List1->horizontalScrollBar()->isVisible());
+  EXPECT_EQ(rowsInFirstColumn(*w3->List1), perColumn);
+}
+
+// ---- Add ----
+
+TEST_F(WindowTest, AddStoresTheSampledRasterSealedUnderTheMachineKey) {
+  auto w = Opened();
+  Add(*w, "mail", "Secret1");
+  EXPECT_EQ(Rows(*w), QStringList{"mail"});
+  EXPECT_EQ(w->RowMap(), std::vector<std::int32_t>{1});
+  EXPECT_TRUE(w->cmdAdd->isEnabled());
+
+  const Vault stored = StoredVault();
+  ASSERT_EQ(stored.Header.LastIndex, 1);
+  EXPECT_EQ(stored.Entries[1].Title, "mail");
+  const std::string& sealed = stored.Entries[1].SealedRaster;
+  EXPECT_EQ(fs::file_size(VaultFile()), 7u + 4u + (2u + 4u) + (2u + sealed.size()));
+
+  // The surface still shows the print; the stored raster is exactly what it shows.
+  const std::string shown = GridOf(*w->picPass);
+  EXPECT_EQ(shown, SampleAlone("Secret1"));
+  EXPECT_NE(shown.find('0'), std::string::npos);
+  clsHuffman huffman;
+  clsBlowfish blowfish;
+  std::string copy = sealed;
+  EXPECT_EQ(huffman.DecodeString(blowfish.DecryptString(copy, kKeyA, false)), shown);
+  EXPECT_EQ(w->txtPass->text(), "Secret1") << "text boxes keep what they show";
+}
+
+TEST_F(WindowTest, AddRefusesEmptyAndDuplicateTitlesOnly) {
+  auto w = Opened();
+  Add(*w, "Bank", "one");
+  struct Case {
+    const char* title;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"", false}, {"Bank", false}, {"bank", true}, {"BANK", true}, {"   ", true}, {"Bank ", true},
+  };
+  for (const Case& c : cases) {
+    const std::string before = VaultBytes();
+    const std::size_t shownBefore = firstRun_.shown.size();
+    Add(*w, c.title, "pw");
+    if (c.accepted) {
+      EXPECT_NE(VaultBytes(), before) << '"' << c.title << '"';
+      EXPECT_EQ(firstRun_.shown.size(), shownBefore) << c.title;
+      EXPECT_EQ(Rows(*w).back(), c.title);
+    } else {
+      EXPECT_EQ(VaultBytes(), before) << '"' << c.title << '"';
+      ASSERT_EQ(firstRun_.shown.size(), shownBefore + 1) << c.title;
+      EXPECT_EQ(firstRun_.shown.back().text, kAlreadyUsed);
+      EXPECT_EQ(firstRun_.shown.back().title, "Mnemora");
+      EXPECT_EQ(firstRun_.shown.back().icon, MessageIcon::Stop);
+    }
+    EXPECT_FALSE(w->Ended());
+  }
+  EXPECT_EQ(Rows(*w), (QStringList{"Bank", "bank", "BANK", "   ", "Bank "}));
+}
+
+TEST_F(WindowTest, DeletedTitleCanBeAddedAgainAtTheEnd) {
+  auto w = Opened();
+  Add(*w, "a", "1");
+  Add(*w, "b", "2");
+  Select(*w, 0);
+  QTest::mouseClick(w->cmdDel, Qt::LeftButton);
+  Add(*w, "a", "3");
+  EXPECT_EQ(Rows(*w), (QStringList{"b", "a"}));
+  EXPECT_EQ(w->RowMap(), (std::vector<std::int32_t>{2, 3}));
+  const Vault stored = StoredVault();
+  EXPECT_EQ(stored.Header.LastIndex, 3);
+  EXPECT_TRUE(stored.Entries[1].Title.empty() && stored.Entries[1].SealedRaster.empty());
+}
+
+TEST_F(WindowTest, EmptyPasswordShowsAsBareWood) {
+  auto w = Opened();
+  Add(*w, "blank", "");
+  EXPECT_EQ(GridOf(*w->picPass), std::string(kRasterLength, '1'));
+  Select(*w, 0);
+  EXPECT_EQ(w->ReadEntryRaster("blank"), std::string(kRasterLength, '1'));
+  EXPECT_EQ(GridOf(*w->picPass), std::string(kRasterLength, '1'));
+  // Wood, not white: the bitmap is drawn.
+  EXPECT_NE(w->picPass->ReadPoint(300, 300), 0xFFFFFF);
+}
+
+// ---- Change and Delete ----
+
+TEST_F(WindowTest, ChangeAndDeleteActOnTheRowsOwnEntryPastTombstones) {
+  auto w = Opened();
+  for (int i = 1; i <= 14; ++i) Add(*w, QString("t%1").arg(i), QString("p%1").arg(i));
+  // Tombstones before and between the listed entries: entries 1, 2 and 6.
+  for (const QString title : {"t1", "t2", "t6"}) {
+    Select(*w, static_cast<int>(Rows(*w).indexOf(title)));
+    QTest::mouseClick(w->cmdDel, Qt::LeftButton);
+  }
+  EXPECT_EQ(w->RowMap(), (std::vector<std::int32_t>{3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14}));
+
+  // Row 9 (the tenth) shows entry 13: change it.
+  Select(*w, 9);
+  EXPECT_EQ(w->txtName->text(), "t13");
+  const std::string before = VaultBytes();
+  w->txtName->setText("renamed");
+  w->txtPass->setText("NewPass");
+  QTest::mouseClick(w->cmdChange, Qt::LeftButton);
+  EXPECT_TRUE(w->cmdChange->isEnabled());
+  Vault stored = StoredVault();
+  EXPECT_EQ(stored.Entries[13].Title, "renamed");
+  EXPECT_EQ(stored.Entries[12].Title, "t12");
+  EXPECT_EQ(stored.Entries[14].Title, "t14");
+  EXPECT_EQ(Rows(*w).at(9), "renamed");
+  EXPECT_EQ(w->List1->selectedItems().size(), 0) << "nothing selected after a command";
+  Select(*w, 9);
+  EXPECT_EQ(GridOf(*w->picPass), SampleAlone("NewPass"));
+
+  // Row 10, the last, shows entry 14: delete it.
+  Select(*w, 10);
+  QTest::mouseClick(w->cmdDel, Qt::LeftButton);
+  stored = StoredVault();
+  EXPECT_EQ(stored.Header.LastIndex, 14) << "the record stays as a tombstone";
+  EXPECT_TRUE(stored.Entries[14].Title.empty());
+  EXPECT_TRUE(stored.Entries[14].SealedRaster.empty());
+  EXPECT_EQ(stored.Entries[13].Title, "renamed");
+  EXPECT_EQ(w->RowMap().back(), 13);
+  EXPECT_EQ(w->List1->count(), 10);
+  EXPECT_NE(before, VaultBytes());
+}
+
+TEST_F(WindowTest, TwoRowsWithTheSameTitle) {
+  auto w = Opened();
+  Add(*w, "a", "First");
+  Add(*w, "b", "Second");
+  Select(*w, 1);
+  w->txtName->setText("a");
+  w->txtPass->setText("Third");
+  QTest::mouseClick(w->cmdChange, Qt::LeftButton);
+  ASSERT_EQ(Rows(*w), (QStringList{"a", "a"}));
+  EXPECT_EQ(w->RowMap(), (std::vector<std::int32_t>{1, 2}));
+
+  // Either row shows the entry with the lower index.
+  Select(*w, 1);
+  EXPECT_EQ(GridOf(*w->picPass), SampleAlone("First"));
+
+  // Change on the second row acts on entry 2.
+  Select(*w, 1);
+  w->txtPass->setText("Fourth");
+  QTest::mouseClick(w->cmdChange, Qt::LeftButton);
+  clsHuffman huffman;
+  clsBlowfish blowfish;
+  auto unseal = [&](std::string sealed) { return huffman.DecodeString(blowfish.DecryptString(sealed, kKeyA, false)); };
+  Vault stored = StoredVault();
+  EXPECT_EQ(unseal(stored.Entries[1].SealedRaster), SampleAlone("First"));
+  EXPECT_EQ(unseal(stored.Entries[2].SealedRaster), SampleAlone("Fourth"));
+
+  // Delete on the second row blanks entry 2 only.
+  Select(*w, 1);
+  QTest::mouseClick(w->cmdDel, Qt::LeftButton);
+  stored = StoredVault();
+  EXPECT_EQ(stored.Entries[1].Title, "a");
+  EXPECT_TRUE(stored.Entries[2].Title.empty());
+  EXPECT_EQ(Rows(*w), QStringList{"a"});
+}
+
+TEST_F(WindowTest, ChangeToAnEmptyTitleHidesTheEntryButKeepsItsRaster) {
+  auto w = Opened();
+  Add(*w, "gone", "x");
+  Select(*w, 0);
+  w->txtName->clear();
+  w->txtPass->setText("kept");
+  QTest::mouseClick(w->cmdChange, Qt::LeftButton);
+  EXPECT_EQ(w->List1->count(), 0);
+  const Vault stored = StoredVault();
+  EXPECT_TRUE(stored.Entries[1].Title.empty());
+  EXPECT_FALSE(stored.Entries[1].SealedRaster.empty());
+}
+
+TEST_F(WindowTest, ChangeAndDeleteWithNothingSelectedLeaveTheVaultAlone) {
+  struct Case {
+    const char* name;
+    int entries;
+  };
+  for (const Case c : {Case{"empty list", 0}, Case{"rows but none selected", 3}}) {
+    programDir_.remove();
+    fs::create_directories(Folder());
+    ScriptedToolkit toolkit;
+    SetMarker("");
+    auto w = Start(toolkit, machineA_);
+    for (int i = 0; i < c.entries; ++i) Add(*w, QString("e%1").arg(i), "pw");
+    const std::string before = VaultBytes();
+    for (QPushButton* button : {w->cmdChange, w->cmdDel}) {
+      w->txtName->setText("new title");
+      const std::size_t shown = toolkit.shown.size();
+      QTest::mouseClick(button, Qt::LeftButton);
+      ASSERT_EQ(toolkit.shown.size(), shown + 1) << c.name;
+      EXPECT_EQ(toolkit.shown.back().text, kSelectFirst) << c.name;
+      EXPECT_EQ(toolkit.shown.back().title, "Mnemora");
+      EXPECT_EQ(VaultBytes(), before) << c.name;
+      EXPECT_EQ(w->List1->count(), c.entries);
+      EXPECT_TRUE(button->isEnabled());
+      EXPECT_FALSE(w->Ended());
+    }
+  }
+}
+
+// ---- selection and errors ----
+
+TEST_F(WindowTest, SelectionDrawsTheRasterAndWritesNothing) {
+  auto w = Opened();
+  Add(*w, "one", "Alpha");
+  Add(*w, "two", "Beta");
+  const std::string before = VaultBytes();
+  const auto modified = fs::last_write_time(VaultFile());
+  w->txtPass->setText("typed");
+  Select(*w, 0);
+  EXPECT_EQ(w->txtName->text(), "one");
+  EXPECT_EQ(w->txtPass->text(), "typed") << "a stored password is only ever a picture";
+  EXPECT_EQ(GridOf(*w->picPass), SampleAlone("Alpha"));
+  Select(*w, 1);
+  EXPECT_EQ(GridOf(*w->picPass), SampleAlone("Beta"));
+  EXPECT_EQ(VaultBytes(), before);
+  EXPECT_EQ(fs::last_write_time(VaultFile()), modified);
+  EXPECT_TRUE(w->ReadEntryRaster("three").empty());
+}
+
+TEST_F(WindowTest, EntrySealedUnderAnotherKeyShowsTheCodecErrorAndEnds) {
+  {
+    auto w = Opened();
+    Add(*w, "foreign", "Secret");
+  }
+  const std::string before = VaultBytes();
+  // The same file on a machine whose volume serial differs.
+  ScriptedToolkit other;
+  other.answers = {QString(kCodeB).toUpper()};
+  bool opened = false;
+  auto w = Start(other, machineB_, &opened);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(w->MachineKeyText(), kKeyB);
+  ASSERT_EQ(Rows(*w), QStringList{"foreign"});
+
+  // What the codec says about this entry under key B.
+  std::string expected;
+  try {
+    std::string sealed = StoredVault().Entries[1].SealedRaster;
+    clsBlowfish blowfish;
+    clsHuffman huffman;
+    huffman.DecodeString(blowfish.DecryptString(sealed, kKeyB, false));
+  } catch (const Error& error) {
+    expected = error.Description();
+  }
+  ASSERT_FALSE(expected.empty()) << "decoding under another key must fail";
+
+  Select(*w, 0);
+  ASSERT_EQ(other.MessageCount(), 1);
+  EXPECT_EQ(other.shown.back().text.toStdString(), expected);
+  EXPECT_EQ(other.shown.back().icon, MessageIcon::Stop);
+  EXPECT_EQ(other.shown.back().title, "Mnemora");
+  EXPECT_TRUE(w->Ended());
+  EXPECT_EQ(w->ExitCode(), 1);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(VaultBytes(), before);
+}
+
+TEST_F(WindowTest, ErrorDuringACommandEndsWithItsDescriptionAndKeepsTheFile) {
+  auto w = Opened();
+  Add(*w, "kept", "pw");
+  const std::string before = VaultBytes();
+  // The file turns into something that cannot be read between two commands.
+  fs::rename(VaultFile(), Folder() / "saved.mn");
+  fs::create_directory(VaultFile());
+  bool addDisabledDuringError = false;
+  firstRun_.onShow = [&](const testing::ShownDialog&) { addDisabledDuringError = !w->cmdAdd->isEnabled(); };
+  Add(*w, "new", "pw");
+  EXPECT_TRUE(addDisabledDuringError) << "the command's own button is off while it runs";
+  EXPECT_TRUE(w->cmdChange->isEnabled());
+  EXPECT_EQ(firstRun_.shown.back().icon, MessageIcon::Stop);
+  EXPECT_FALSE(firstRun_.shown.back().text.isEmpty());
+  EXPECT_TRUE(w->Ended());
+  EXPECT_EQ(w->ExitCode(), 1);
+  EXPECT_EQ(ReadFileBytes(Folder() / "saved.mn", "test"), before);
+  // A handler after the end does nothing.
+  const std::size_t shown = firstRun_.shown.size();
+  QTest::mouseClick(w->cmdChange, Qt::LeftButton);
+  EXPECT_EQ(firstRun_.shown.size(), shown);
+}
+
+TEST_F(WindowTest, ExitClosesWithoutWriting) {
+  auto w = Opened();
+  Add(*w, "x", "y");
+  const std::string before = VaultBytes();
+  QTest::mouseClick(w->cmdExit, Qt::LeftButton);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(w->Ended());
+  EXPECT_EQ(w->ExitCode(), 0);
+  EXPECT_EQ(VaultBytes(), before);
+}
+
+TEST_F(WindowTest, PasswordAddedInOneStartIsShownInTheNext) {
+  std::string sampled;
+  {
+    auto w = Opened();
+    Add(*w, "mail", "Tr0ub4dor&3");
+    sampled = GridOf(*w->picPass);
+  }
+  ASSERT_NE(sampled.find('0'), std::string::npos);
+  ScriptedToolkit login;
+  login.answers = {kCodeA};
+  bool opened = false;
+  auto w = Start(login, machineA_, &opened);
+  ASSERT_TRUE(opened);
+  ASSERT_EQ(Rows(*w), QStringList{"mail"});
+  Select(*w, 0);
+  EXPECT_EQ(GridOf(*w->picPass), sampled);
+  EXPECT_FALSE(w->Ended());
+}
+
+}  // namespace
+}  // namespace mnemora

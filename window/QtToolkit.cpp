@@ -1,0 +1,41 @@
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QSettings>
+
+#include "window/WindowToolkit.h"
+
+namespace mnemora {
+
+void QtToolkit::ShowMessageBox(QWidget* parent, const QString& text, const QString& title, MessageIcon icon) {
+  QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Warning,
+                  title.isEmpty() ? kProgramTitle : title, text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+QString QtToolkit::ShowInputBox(QWidget* parent, const QString& prompt, const QString& title) {
+  QInputDialog dialog(parent);
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setWindowTitle(title.isEmpty() ? kProgramTitle : title);
+  dialog.setLabelText(prompt);
+  dialog.setTextValue(QString());
+  if (dialog.exec() != QDialog::Accepted) return QString();
+  return dialog.textValue();
+}
+
+
+QString QtToolkit::GetSetting(const QString& application, const QString& section, const QString& key) {
+  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, application, application);
+  settings.beginGroup(section);
+  return settings.value(key, QString()).toString();
+}
+
+void QtToolkit::SaveSetting(const QString& application, const QString& section, const QString& key,
+                            const QString& value) {
+  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, application, application);
+  settings.beginGroup(section);
+  settings.setValue(key, value);
+  settings.endGroup();
+  settings.sync();
+}
+
+}  // namespace mnemora

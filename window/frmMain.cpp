@@ -1,0 +1,383 @@
+#include "window/frmMain.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSignalBlocker>
+
+#include <exception>
+#include <new>
+#include <utility>
+
+#include "blowfish/clsBlowfish.h"
+#include "common/Error.h"
+#include "huffman/clsHuffman.h"
+#include "machine/BiosData.h"
+#include "machine/MachineKey.h"
+#include "resources/Resources.h"
+#include "sha256/clsSHA256.h"
+#include "vault/raster/PasswordRaster.h"
+#include "window/surface/PicturePanel.h"
+
+namespace mnemora {
+
+namespace {
+
+constexpr std::uint32_t kPeach = 0x00C0E0FF;  // 0x00BBGGRR
+
+// The longest title whose UTF-8 form still fits the vault's 16-bit length field:
+// a UTF-16 code unit takes at most three bytes.
+constexpr int kTitleMaxUnits = static_cast<int>((kVaultFieldLimit - 1) / 3);
+
+const QString kSourceWindow = QStringLiteral("frmMain");
+
+QColor FromBgr(std::uint32_t bgr) {
+  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+void SetBackColor(QWidget* widget, std::uint32_t bgr) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Base, FromBgr(bgr));
+  widget->setPalette(palette);
+}
+
+void Place(QWidget* widget, int left, int top, int width, int height) {
+  widget->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
+}
+
+}  // namespace
+
+frmMain::frmMain(std::filesystem::path programFolder, WindowToolkit& toolkit, MachinePlatform* platform,
+                 QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      programFolder_(std::move(programFolder)),
+      toolkit_(toolkit),
+      platform_(platform) {
+  BuildLayout();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::BuildLayout() {
+  setWindowTitle(QString::fromUtf8(kCaption));
+  setWindowIcon(QIcon(QString::fromUtf8(kWindowIconResource)));
+  setFixedSize(Twips(6510), Twips(3270));
+
+  Label2 = new QLabel(QStringLiteral("Title:"), this);
+  Place(Label2, 120, 240, 495, 255);
+  txtName = new QLineEdit(this);
+  Place(txtName, 600, 240, 2175, 285);
+  SetBackColor(txtName, kPeach);
+  txtName->setMaxLength(kTitleMaxUnits);
+
+  Label3 = new QLabel(QStringLiteral("Password:"), this);
+  Place(Label3, 2880, 240, 855, 255);
+  txtPass = new QLineEdit(this);
+  Place(txtPass, 3720, 240, 1815, 285);
+  SetBackColor(txtPass, kPeach);
+  // What is typed stays hidden; the picture shows the password after Add and Change.
+  txtPass->setEchoMode(QLineEdit::Password);
+
+  cmdAdd = new QPushButton(QStringLiteral("Add"), this);
+  Place(cmdAdd, 5640, 240, 735, 315);
+
+  List1 = new QListWidget(this);
+  Place(List1, 120, 720, 5415, 1395);
+  SetBackColor(List1, kPeach);
+  List1->setSelectionMode(QAbstractItemView::SingleSelection);
+  List1->setSortingEnabled(false);
+  // Two columns: the rows fill the first from top to bottom, then the second, and
+  // the list scrolls sideways.
+  List1->setViewMode(QListView::ListMode);
+  List1->setFlow(QListView::TopToBottom);
+  List1->setWrapping(true);
+  List1->setResizeMode(QListView::Adjust);
+  List1->setUniformItemSizes(true);
+  List1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  List1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  List1->setTextElideMode(Qt::ElideRight);
+  {
+    const int columnWidth = (List1->width() - 2 * List1->frameWidth()) / 2;
+    const int rowHeight = List1->fontMetrics().height() + 1;
+    List1->setGridSize(QSize(columnWidth, rowHeight));
+  }
+
+  cmdChange = new QPushButton(QStringLiteral("Change"), this);
+  Place(cmdChange, 5640, 720, 735, 315);
+  cmdDel = new QPushButton(QStringLiteral("Delete"), this);
+  Place(cmdDel, 5640, 1080, 735, 315);
+  cmdExit = new QPushButton(QStringLiteral("Exit"), this);
+  Place(cmdExit, 5640, 1800, 735, 315);
+
+  Label1 = new QLabel(QStringLiteral("Password:"), this);
+  Place(Label1, 120, 2280, 855, 255);
+  picPass = new PicturePanel(this);
+  Place(picPass, 120, 2520, 6255, 615);
+  picPass->setFocusPolicy(Qt::TabFocus);
+
+  for (QPushButton* button : {cmdAdd, cmdChange, cmdDel, cmdExit}) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
+  QWidget::setTabOrder(txtName, txtPass);
+  QWidget::setTabOrder(txtPass, cmdAdd);
+  QWidget::setTabOrder(cmdAdd, List1);
+  QWidget::setTabOrder(List1, cmdChange);
+  QWidget::setTabOrder(cmdChange, cmdDel);
+  QWidget::setTabOrder(cmdDel, cmdExit);
+  QWidget::setTabOrder(cmdExit, picPass);
+
+  connect(cmdAdd, &QPushButton::clicked, this, [this] { Guarded([this] { cmdAdd_Click(); }); });
+  connect(cmdChange, &QPushButton::clicked, this, [this] { Guarded([this] { cmdChange_Click(); }); });
+  connect(cmdDel, &QPushButton::clicked, this, [this] { Guarded([this] { cmdDel_Click(); }); });
+  connect(cmdExit, &QPushButton::clicked, this, [this] { Guarded([this] { cmdExit_Click(); }); });
+  connect(List1, &QListWidget::itemSelectionChanged, this, [this] { Guarded([this] { List1_Click(); }); });
+}
+
+bool frmMain::Load() {
+  Guarded([this] { StartUp(); });
+  return !ended_;
+}
+
+void frmMain::StartUp() {
+  sha_ = std::make_unique<clsSHA256>();
+  bios_ = platform_ ? std::make_unique<BiosData>(*platform_) : std::make_unique<BiosData>();
+  const std::u16string biosVersion = bios_->SystemBiosVersion();
+  const std::u16string serial = platform_ ? GetVolumeSerial(*platform_, u"c:\\") : GetVolumeSerial(u"c:\\");
+  machineKey_ = MachineKey(*sha_, MachineFingerprint(biosVersion, serial));
+  const QString code = QString::fromStdString(AccessCode(machineKey_));
+
+  // The window is still hidden: the dialogs stand on their own.
+  const QString marker = toolkit_.GetSetting(kMarkerApplication, kMarkerSection, kMarkerKey);
+  if (marker.isEmpty()) {
+    const QString title = QStringLiteral("CONFIDENCIAL INFO");
+    toolkit_.ShowMessageBox(nullptr,
+                            QStringLiteral("Your password for this program is '") + code +
+                                QStringLiteral("'. Please save this info!!! This text is VERY CONFIDENCIAL"),
+                            title, MessageIcon::Warning);
+    toolkit_.ShowMessageBox(nullptr, QStringLiteral("YOU PASS IS: '") + code + QStringLiteral("'. SAVE IT PLEASE!!!"),
+                            title, MessageIcon::Warning);
+    toolkit_.SaveSetting(kMarkerApplication, kMarkerSection, kMarkerKey, QStringLiteral("1"));
+  } else {
+    const QString answer =
+        toolkit_.ShowInputBox(nullptr, QStringLiteral("Please insert you confidencial password:"), QStringLiteral("Login"));
+    // Letter case does not matter; spaces do. Cancel answers "", which never matches.
+    if (answer.toLower() != code.toLower()) {
+      EndProgram(0);
+      return;
+    }
+  }
+
+  LoadVault();
+  FillList();
+  ApplyCaptionButtons();
+}
+
+void frmMain::ApplyCaptionButtons() {
+  // The fixed frame gains the minimize box it is declared with, and no maximize box.
+  setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
+}
+
+void frmMain::showEvent(QShowEvent* event) {
+  if (!centred_) {
+    centred_ = true;
+    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+      const QRect area = screen->availableGeometry();
+      move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+  }
+  QWidget::showEvent(event);
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+  // Nothing to save: every command has saved already.
+  ended_ = true;
+  QWidget::closeEvent(event);
+}
+
+bool frmMain::IsTitleFree(const std::string& title) const {
+  if (title.empty()) return false;
+  for (std::size_t i = 1; i < vault_.Entries.size(); ++i) {
+    if (vault_.Entries[i].Title == title) return false;
+  }
+  return true;
+}
+
+std::string frmMain::ReadEntryRaster(const std::string& title) {
+  for (std::size_t i = 1; i < vault_.Entries.size(); ++i) {
+    if (vault_.Entries[i].Title == title) return Unseal(vault_.Entries[i].SealedRaster);
+  }
+  return {};
+}
+
+void frmMain::cmdAdd_Click() {
+  const std::string title = txtName->text().toStdString();
+  if (!IsTitleFree(title)) {
+    toolkit_.ShowMessageBox(this, QStringLiteral("Password with this description is already used"), kProgramTitle,
+                            MessageIcon::Stop);
+    return;
+  }
+  // An error ends the program, so the button is only enabled again on success.
+  cmdAdd->setEnabled(false);
+  LoadVault();
+  const std::string raster = SamplePasswordRaster(*picPass, txtPass->text().toStdString());
+  picPass->update();
+  std::string sealed = Seal(raster);
+  vault_.Entries.push_back(VaultEntry{title, std::move(sealed)});
+  SaveVault();
+  FillList();
+  cmdAdd->setEnabled(true);
+}
+
+void frmMain::cmdChange_Click() {
+  if (!RequireSelection()) return;
+  const int row = SelectedRow();
+  cmdChange->setEnabled(false);
+  LoadVault();
+  const std::string raster = SamplePasswordRaster(*picPass, txtPass->text().toStdString());
+  picPass->update();
+  std::string sealed = Seal(raster);
+  VaultEntry& entry = vault_.Entries[static_cast<std::size_t>(EntryOfRow(row))];
+  entry.Title = txtName->text().toStdString();
+  entry.SealedRaster = std::move(sealed);
+  SaveVault();
+  FillList();
+  cmdChange->setEnabled(true);
+}
+
+void frmMain::cmdDel_Click() {
+  if (!RequireSelection()) return;
+  const int row = SelectedRow();
+  cmdDel->setEnabled(false);
+  LoadVault();
+  VaultEntry& entry = vault_.Entries[static_cast<std::size_t>(EntryOfRow(row))];
+  entry.Title.clear();
+  entry.SealedRaster.clear();
+  SaveVault();
+  FillList();
+  cmdDel->setEnabled(true);
+}
+
+void frmMain::cmdExit_Click() { close(); }
+
+void frmMain::List1_Click() {
+  const int row = SelectedRow();
+  if (row < 0) return;
+  const QString text = List1->item(row)->text();
+  txtName->setText(text);
+  const std::string raster = ReadEntryRaster(text.toStdString());
+  DrawPasswordRaster(*picPass, raster);
+  picPass->update();
+}
+
+void frmMain::LoadVault() { vault_ = ::mnemora::LoadVault(VaultPath()); }
+
+void frmMain::SaveVault() { ::mnemora::SaveVault(VaultPath(), vault_); }
+
+void frmMain::FillList() {
+  const TitleList list = ListTitles(vault_);
+  {
+    const QSignalBlocker blocker(List1);
+    List1->clear();
+    QStringList rows;
+    rows.reserve(static_cast<qsizetype>(list.Titles.size()));
+    for (const std::string& title : list.Titles) rows.push_back(QString::fromStdString(title));
+    // Left to itself the list lays its columns out as if the bar were there,
+    // which costs every column a row; decide the bar from the row count instead.
+    const int rowsWithoutBar = List1->contentsRect().height() / List1->gridSize().height();
+    List1->setHorizontalScrollBarPolicy(rows.size() > 2 * rowsWithoutBar ? Qt::ScrollBarAlwaysOn
+                                                                           : Qt::ScrollBarAlwaysOff);
+    List1->addItems(rows);
+    List1->setCurrentRow(-1, QItemSelectionModel::Clear);
+  }
+  rowMap_ = list.RowMap;
+}
+
+int frmMain::SelectedRow() const {
+  const QList<QListWidgetItem*> selected = List1->selectedItems();
+  return selected.isEmpty() ? -1 : List1->row(selected.front());
+}
+
+std::int32_t frmMain::EntryOfRow(int row) const {
+  const std::int32_t index =
+      row >= 0 && static_cast<std::size_t>(row) < rowMap_.size() ? rowMap_[static_cast<std::size_t>(row)] : -1;
+  // The file may have been cut short by someone else since the list was filled.
+  if (index < 1 || static_cast<std::size_t>(index) >= vault_.Entries.size()) {
+    throw Error(kErrSubscriptOutOfRange, kSourceWindow.toStdString(),
+                "The vault file no longer holds the entry of the selected row.");
+  }
+  return index;
+}
+
+bool frmMain::RequireSelection() {
+  if (SelectedRow() >= 0) return true;
+  toolkit_.ShowMessageBox(this, QStringLiteral("Select a title in the list first."), kProgramTitle,
+                          MessageIcon::Warning);
+  return false;
+}
+
+clsHuffman& frmMain::Huffman() {
+  if (!huffman_) huffman_ = std::make_unique<clsHuffman>();
+  return *huffman_;
+}
+
+clsBlowfish& frmMain::Blowfish() {
+  if (!blowfish_) blowfish_ = std::make_unique<clsBlowfish>();
+  return *blowfish_;
+}
+
+std::string frmMain::Seal(const std::string& raster) {
+  return Blowfish().EncryptString(Huffman().EncodeString(raster), machineKey_, false);
+}
+
+std::string frmMain::Unseal(const std::string& sealed) {
+  std::string text = sealed;
+  return Huffman().DecodeString(Blowfish().DecryptString(text, machineKey_, false));
+}
+
+void frmMain::Guarded(const std::function<void()>& body) noexcept {
+  if (ended_) return;
+  try {
+    body();
+  } catch (const Error& error) {
+    QString description = QString::fromStdString(error.Description());
+    if (description.isEmpty()) description = QStringLiteral("Error %1").arg(error.Number());
+    EndWithError(description);
+  } catch (const std::bad_alloc&) {
+    EndWithError(QStringLiteral("Out of memory"));
+  } catch (const std::exception& error) {
+    EndWithError(QString::fromLocal8Bit(error.what()));
+  } catch (...) {
+    EndWithError(QStringLiteral("Unexpected error"));
+  }
+}
+
+void frmMain::EndWithError(const QString& description) noexcept {
+  // Mark the end first, so that nothing the message box lets through runs a handler.
+  ended_ = true;
+  exitCode_ = 1;
+  try {
+    toolkit_.ShowMessageBox(isVisible() ? this : nullptr, description, kProgramTitle, MessageIcon::Stop);
+  } catch (...) {
+  }
+  EndProgram(1);
+}
+
+void frmMain::EndProgram(int exitCode) noexcept {
+  ended_ = true;
+  exitCode_ = exitCode;
+  hide();
+  QCoreApplication::exit(exitCode);
+}
+
+}  // namespace mnemora
