@@ -85,6 +85,25 @@ TEST(PicturePanel, HasTheWindowsGeometryAndFont) {
   EXPECT_TRUE(font.supportsCharacter(QChar(0x0416)));
 }
 
+TEST(Resources, Bitmap101AndTheIconAreCompiledIn) {
+  const QImage wood(QString::fromLatin1(kBitmap101Resource));
+  EXPECT_EQ(wood.size(), QSize(431, 52));
+  EXPECT_EQ(wood.format(), QImage::Format_Indexed8);
+  EXPECT_EQ(wood.colorCount(), 256);
+  const QImage icon(QString::fromLatin1(kWindowIconResource));
+  EXPECT_EQ(icon.size(), QSize(64, 64));
+  EXPECT_TRUE(icon.hasAlphaChannel());
+  EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);     // transparent corner
+  EXPECT_EQ(qAlpha(icon.pixel(32, 32)), 255);  // solid middle
+  PicturePanel panel;
+  const PictureHandle picture = panel.LoadBitmap101();
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->Width(), 431);
+  EXPECT_EQ(picture->Height(), 52);
+  EXPECT_EQ(picture->ColorAt(5, 7), (qRed(wood.pixel(5, 7)) | qGreen(wood.pixel(5, 7)) << 8 |
+                                     static_cast<std::uint32_t>(qBlue(wood.pixel(5, 7))) << 16));
+}
+
 TEST(PicturePanel, StartsInTheWindowBackgroundColour) {
   PicturePanel panel;
   const QRgb window = panel.palette().color(QPalette::Window).rgb();
