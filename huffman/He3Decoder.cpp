@@ -3,6 +3,7 @@
 // the same bytes, errors and progress points.
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -43,22 +44,34 @@ void InsertCode(Tree& tree, int value, const BitCode& code) {
 
 std::uint64_t Load64(const std::uint8_t* at) {
   std::uint64_t value = 0;
-  for (int i = 0; i < 8; ++i) value |= static_cast<std::uint64_t>(at[i]) << (8 * i);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&value, at, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) value |= static_cast<std::uint64_t>(at[i]) << (8 * i);
+  }
   return value;
+}
+
+void Store64(std::uint8_t* at, std::uint64_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &value, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
 }
 
 constexpr int kTableBits = 11;
 constexpr std::uint32_t kTableSize = 1u << kTableBits;
-constexpr int kMaxSymbolsPerEntry = 8;
+constexpr int kMaxSymbolsPerEntry = 6;
 constexpr std::uint64_t kPointEvery = 10000;
 
-// One lookup: up to 8 whole symbols, or (count 0) a code that does not end
-// within the table's bits or a missing child; both go to the bit-by-bit walk.
-struct Entry {
-  std::uint64_t symbols;
-  std::uint8_t count;
-  std::uint8_t bits;
-};
+// One lookup entry, packed in 64 bits: the bits its symbols take in bits 0-7 (so
+// that the shift by it needs no extraction), up to 6 whole symbols in bits 8-55
+// and their number in bits 56-63. With no symbol, bits 8-23 hold 1 + the node
+// reached after all the table's bits, or 0 when a child is missing on the way;
+// both go on bit by bit.
+constexpr unsigned EntryCount(std::uint64_t entry) { return static_cast<unsigned>(entry >> 56); }
+constexpr unsigned EntryBits(std::uint64_t entry) { return static_cast<unsigned>(entry & 63u); }
 
 class DataWalker {
  public:
@@ -108,30 +121,76 @@ class DataWalker {
 
   void WalkWithTables() {
     BuildTables();
-    // The fast loop leaves the last 8 bytes of the run, and the last symbols
-    // before L, to the bit-by-bit walk.
-    const std::uint64_t fastEnd = runBytes_ >= 8 ? 8 * (runBytes_ - 8) : 0;
-    const std::int64_t fastCount = wanted_ - kMaxSymbolsPerEntry;
-    while (bitPos_ < fastEnd && count_ < fastCount) {
-      const std::uint64_t window = Load64(run_ + (bitPos_ >> 3)) >> (bitPos_ & 7);
-      const Entry& entry = table_[window & (kTableSize - 1)];
-      if (entry.count == 0) {
-        if (Walk(true)) return;
-        continue;
-      }
-      Store(out_ + count_, entry.symbols);
-      count_ += entry.count;
-      bitPos_ += entry.bits;
+    // The fast loop keeps up to 63 bits in a register and refills it 8 bytes at
+    // a time, never reading past the run; five lookups of at most 11 bits follow
+    // each refill. It stops short of L, so only the bit-by-bit walk can reach it,
+    // and keeps its state in locals: the output writes could alias the members.
+    const std::uint8_t* const run = run_;
+    const std::uint8_t* const runEnd = run_ + runBytes_;
+    std::uint8_t* const out = out_;
+    const std::uint64_t* const table = table_.data();
+    const std::int64_t fastCount = wanted_ - 5 * kMaxSymbolsPerEntry - 1;
+    std::int64_t count = count_;
+    const std::uint8_t* in = run + (bitPos_ >> 3);
+    std::uint64_t buffer = 0;
+    unsigned held = 0;
+    auto refill = [&] {
+      buffer |= Load64(in) << held;
+      in += (63 - held) >> 3;
+      held |= 56;
+    };
+    auto consumed = [&] { return 8 * static_cast<std::uint64_t>(in - run) - held; };
+    auto leave = [&] {
+      bitPos_ = consumed();
+      count_ = count;
       if (bitPos_ > pointBit_) TakePoint();
+    };
+    auto restart = [&] {
+      count = count_;
+      in = run + (bitPos_ >> 3);
+      buffer = 0;
+      held = 0;
+      if (in + 16 > runEnd) return false;
+      refill();
+      buffer >>= bitPos_ & 7;
+      held -= static_cast<unsigned>(bitPos_ & 7);
+      return true;
+    };
+
+    bool fast = restart();
+    while (fast && in + 8 <= runEnd && count < fastCount) {
+      refill();
+      if (consumed() > pointBit_) TakePoint();
+      bool slow = false;
+      for (int k = 0; k < 5; ++k) {
+        const std::uint64_t entry = table[buffer & (kTableSize - 1)];
+        const unsigned symbols = EntryCount(entry);
+        if (symbols == 0) {
+          slow = true;
+          break;
+        }
+        Store64(out + count, entry >> 8);
+        count += symbols;
+        buffer >>= EntryBits(entry);
+        held -= EntryBits(entry);
+      }
+      if (!slow) continue;
+      leave();
+      const auto node = static_cast<int>((table[buffer & (kTableSize - 1)] >> 8) & 0xFFFF);
+      if (node > 0) {
+        // No symbol ends and no child is missing within the table's bits.
+        bitPos_ += kTableBits;
+        if (bitPos_ > pointBit_) TakePoint();
+        node_ = node - 1;
+      }
+      if (Walk(true)) return;
+      fast = restart();
     }
+    if (fast) leave();
     Walk(false);
   }
 
  private:
-  static void Store(std::uint8_t* at, std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  }
-
   void TakePoint() {
     const std::uint64_t position = (pointBit_ >> 3) + static_cast<std::uint64_t>(run_ - block_) + 1;
     progress_.Point(static_cast<double>(position) / byteLen_ * 89);
@@ -145,34 +204,36 @@ class DataWalker {
     FillFirst(0, 0, 0);
     table_.resize(kTableSize);
     for (std::uint32_t index = 0; index < kTableSize; ++index) {
-      Entry entry{0, 0, 0};
+      std::uint64_t symbols = 0;
+      unsigned count = 0;
       unsigned at = 0;
-      while (entry.count < kMaxSymbolsPerEntry) {
+      while (count < kMaxSymbolsPerEntry) {
         const First& next = first_[(index >> at) & (kTableSize - 1)];
         if (next.symbol < 0 || at + next.bits > kTableBits) break;
-        entry.symbols |= static_cast<std::uint64_t>(next.symbol) << (8 * entry.count);
-        ++entry.count;
+        symbols |= static_cast<std::uint64_t>(next.symbol) << (8 * count);
+        ++count;
         at += next.bits;
       }
-      entry.bits = static_cast<std::uint8_t>(at);
-      table_[index] = entry;
+      if (count == 0) symbols = static_cast<std::uint64_t>(first_[index].node + 1);
+      table_[index] = at | symbols << 8 | static_cast<std::uint64_t>(count) << 56;
     }
   }
 
   struct First {
     std::int16_t symbol;  // -1: no symbol ends within the table's bits
     std::uint8_t bits;
+    std::int16_t node;  // with no symbol: the node after all the table's bits, or -1
   };
 
   void FillFirst(int node, unsigned depth, std::uint32_t prefix) {
     if (depth > 0 && tree_.symbol[node] >= 0) {
       for (std::uint32_t i = prefix; i < kTableSize; i += 1u << depth) {
-        first_[i] = {tree_.symbol[node], static_cast<std::uint8_t>(depth)};
+        first_[i] = {tree_.symbol[node], static_cast<std::uint8_t>(depth), -1};
       }
       return;
     }
     if (depth == kTableBits) {
-      first_[prefix] = {-1, 0};
+      first_[prefix] = {-1, 0, static_cast<std::int16_t>(node)};
       return;
     }
     for (unsigned bit = 0; bit < 2; ++bit) {
@@ -181,7 +242,7 @@ class DataWalker {
       if (child >= 0) {
         FillFirst(child, depth + 1, next);
       } else {
-        for (std::uint32_t i = next; i < kTableSize; i += 1u << (depth + 1)) first_[i] = {-1, 0};
+        for (std::uint32_t i = next; i < kTableSize; i += 1u << (depth + 1)) first_[i] = {-1, 0, -1};
       }
     }
   }
@@ -200,7 +261,7 @@ class DataWalker {
   int node_ = 0;
   std::int64_t count_ = 0;
   std::vector<First> first_;
-  std::vector<Entry> table_;
+  std::vector<std::uint64_t> table_;
 };
 
 std::uint8_t XorAll(const std::uint8_t* data, std::size_t size) {
@@ -270,7 +331,7 @@ DecodeResult Decode(const std::uint8_t* block, std::int32_t byteLen, Progress& p
   const std::int64_t most = std::min<std::int64_t>(length, 8 * static_cast<std::int64_t>(byteLen - runStart));
   std::vector<std::uint8_t> out;
   try {
-    out.resize(static_cast<std::size_t>(most) + kMaxSymbolsPerEntry);
+    out.resize(static_cast<std::size_t>(most) + 8);  // the fast loop stores 8 bytes at a time
   } catch (const std::bad_alloc&) {
     throw Error(kErrOutOfMemory, kSrcDecodeByte, "Out of memory for the decoded HE3 data");
   }
