@@ -85,24 +85,38 @@ class BlowfishCore {
   }
 
   void EncipherBlock(std::uint32_t& L, std::uint32_t& R) const {
-    std::uint32_t l = L, r = R;
-    for (int i = 0; i < kRounds; i += 2) {
-      l ^= PArray[i];
-      r ^= RoundFunction(l) ^ PArray[i + 1];
-      l ^= RoundFunction(r);
-    }
+    std::uint32_t l = L ^ PArray[0], r = R;
+    Rounds(l, r);
     L = r ^ PArray[17];
-    R = l ^ PArray[16];
+    R = l;
+  }
+
+  // Cipher-block chaining over `blocks` blocks: next(k, a, b) gives the plaintext
+  // words of block k, put(k, l, r) takes its ciphertext. Chaining is serial, so the
+  // XORs with P[0] and P[17] are folded into the plaintext words, leaving one XOR
+  // per word between one block's rounds and the next's.
+  template <class Next, class Put>
+  void EncipherChain(std::size_t blocks, Next next, Put put) const {
+    const std::uint32_t p0 = PArray[0], p17 = PArray[17];
+    std::uint32_t lastR = p17, lastL = 0;  // a zero block before the first, as it stood before P[17]
+    for (std::size_t k = 0; k < blocks; ++k) {
+      std::uint32_t a, b;
+      next(k, a, b);
+      std::uint32_t l = lastR ^ (p17 ^ p0 ^ a), r = lastL ^ b;
+      Rounds(l, r);
+      lastR = r;
+      lastL = l;
+      put(k, r ^ p17, l);
+    }
   }
 
   void DecipherBlock(std::uint32_t& L, std::uint32_t& R) const {
-    std::uint32_t l = R ^ PArray[16], r = L ^ PArray[17];
+    std::uint32_t l = R, r = L ^ PArray[17];
     for (int i = kRounds - 2; i >= 0; i -= 2) {
-      l ^= RoundFunction(r);
-      r ^= PArray[i + 1] ^ RoundFunction(l);
-      l ^= PArray[i];
+      l = (l ^ PArray[i + 2]) ^ RoundFunction(r);
+      r = (r ^ PArray[i + 1]) ^ RoundFunction(l);
     }
-    L = l;
+    L = l ^ PArray[0];
     R = r;
   }
 
@@ -112,22 +126,35 @@ class BlowfishCore {
   void DecipherBlocks(std::uint32_t* L, std::uint32_t* R) const {
     std::uint32_t l[K], r[K];
     for (int j = 0; j < K; ++j) {
-      l[j] = R[j] ^ PArray[16];
+      l[j] = R[j];
       r[j] = L[j] ^ PArray[17];
     }
     for (int i = kRounds - 2; i >= 0; i -= 2) {
-      for (int j = 0; j < K; ++j) l[j] ^= RoundFunction(r[j]);
-      for (int j = 0; j < K; ++j) r[j] ^= PArray[i + 1] ^ RoundFunction(l[j]);
-      for (int j = 0; j < K; ++j) l[j] ^= PArray[i];
+      for (int j = 0; j < K; ++j) l[j] = (l[j] ^ PArray[i + 2]) ^ RoundFunction(r[j]);
+      for (int j = 0; j < K; ++j) r[j] = (r[j] ^ PArray[i + 1]) ^ RoundFunction(l[j]);
     }
     for (int j = 0; j < K; ++j) {
-      L[j] = l[j];
+      L[j] = l[j] ^ PArray[0];
       R[j] = r[j];
     }
   }
 
   std::array<std::uint32_t, 18> PArray{};
   std::array<std::array<std::uint32_t, 256>, 4> SBox{};
+
+ private:
+  // The 16 rounds, on l already XORed with P[0]; l leaves XORed with P[16]. Each
+  // XOR with a P word is taken before the round function's result arrives, which
+  // keeps it off the chain of dependent table lookups.
+  void Rounds(std::uint32_t& L, std::uint32_t& R) const {
+    std::uint32_t l = L, r = R;
+    for (int i = 0; i < kRounds; i += 2) {
+      r = (r ^ PArray[i + 1]) ^ RoundFunction(l);
+      l = (l ^ PArray[i + 2]) ^ RoundFunction(r);
+    }
+    L = l;
+    R = r;
+  }
 };
 
 using VariantCore = BlowfishCore<DealtSBoxes, OrPacking>;

@@ -20,11 +20,8 @@ constexpr std::size_t kMinSpare = 12;        // N - L for a sound frame ...
 constexpr std::size_t kMaxSpare = 19;        // ... header plus up to 7 padding bytes
 constexpr int kDecipherLanes = 4;            // blocks deciphered side by side
 
-void WriteLittleEndian(std::uint8_t* at, std::uint32_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-  at[2] = static_cast<std::uint8_t>(value >> 16);
-  at[3] = static_cast<std::uint8_t>(value >> 24);
+std::uint32_t SwapBytes(std::uint32_t v) {
+  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }
 
 std::int32_t ReadLittleEndian(const std::uint8_t* at) {
@@ -104,19 +101,27 @@ void clsBlowfish::ProgressStep(ProgressState& progress, std::size_t Offset) {
   RaiseProgress(progress.percent);
 }
 
-void clsBlowfish::EncipherChain(std::vector<std::uint8_t>& Bytes, ProgressState& progress) {
-  std::uint32_t l = 0, r = 0;  // the previous ciphertext block; zero before the first
-  for (std::size_t o = 0; o + 8 <= Bytes.size(); o += 8) {
-    std::uint32_t left, right;
-    ReadBlockWord(left, Bytes, o);
-    ReadBlockWord(right, Bytes, o + 4);
-    l ^= left;
-    r ^= right;
-    EncipherBlock(l, r);
-    WriteBlockWord(l, Bytes, o);
-    WriteBlockWord(r, Bytes, o + 4);
-    ProgressStep(progress, o);
-  }
+// Frame word m (four bytes, read big-endian) is Head0, Head1, Head2 for m = 0 to 2
+// and the caller's data word m - 3 after that: the data move up by 12 bytes as the
+// pass goes, each word read before its place is written, so no separate move of the
+// whole sequence is needed.
+void clsBlowfish::EncipherChain(std::vector<std::uint8_t>& Bytes, std::uint32_t Head0, std::uint32_t Head1,
+                                std::uint32_t Head2, ProgressState& progress) {
+  std::uint32_t a = Head0, b = Head1, c = Head2;
+  Tables.EncipherChain(
+      Bytes.size() / 8,
+      [&](std::size_t k, std::uint32_t& left, std::uint32_t& right) {
+        left = a;
+        right = b;
+        a = c;
+        ReadBlockWord(b, Bytes, 8 * k);
+        ReadBlockWord(c, Bytes, 8 * k + 4);
+      },
+      [&](std::size_t k, std::uint32_t left, std::uint32_t right) {
+        WriteBlockWord(left, Bytes, 8 * k);
+        WriteBlockWord(right, Bytes, 8 * k + 4);
+        ProgressStep(progress, 8 * k);
+      });
 }
 
 void clsBlowfish::DecipherChain(std::vector<std::uint8_t>& Bytes, std::size_t Blocks, ProgressState& progress) {
@@ -163,18 +168,16 @@ void clsBlowfish::EncryptByte(std::vector<std::uint8_t>& byteArray, const std::s
   ApplyKey(Key);
   const std::size_t length = byteArray.size();
   const std::size_t frame = CipherFrameLength(length);
-  byteArray.resize(frame);
-  std::uint8_t* data = byteArray.data();
-  if (length > 0) std::memmove(data + kHeaderBytes, data, length);
-  WriteLittleEndian(data + kPrefixBytes, static_cast<std::uint32_t>(length));
+  byteArray.resize(frame);  // the new bytes, zero, end as the padding
   // The first block hides the rest of the chain, so it comes from the system's
   // secure source, not a clock-seeded generator; below 2^31 as the frame expects.
+  // The header's fields are little-endian; the block words read them big-endian.
   std::random_device random;
-  WriteLittleEndian(data, random() & 0x7FFFFFFFu);
-  WriteLittleEndian(data + 4, random() & 0x7FFFFFFFu);
-
+  const std::uint32_t first = random() & 0x7FFFFFFFu;
+  const std::uint32_t second = random() & 0x7FFFFFFFu;
   ProgressState progress(frame);
-  EncipherChain(byteArray, progress);
+  EncipherChain(byteArray, SwapBytes(first), SwapBytes(second), SwapBytes(static_cast<std::uint32_t>(length)),
+                progress);
   if (progress.percent != 100) {
     std::int32_t done = 100;
     RaiseProgress(done);

@@ -50,7 +50,8 @@ class clsBlowfish {
   // Four bytes at `offset`, most significant first; the caller keeps them in range.
   static void ReadBlockWord(std::uint32_t& Word, const std::vector<std::uint8_t>& Bytes, std::size_t Offset);
   static void WriteBlockWord(std::uint32_t Word, std::vector<std::uint8_t>& Bytes, std::size_t Offset);
-  void EncipherChain(std::vector<std::uint8_t>& Bytes, ProgressState& progress);
+  void EncipherChain(std::vector<std::uint8_t>& Bytes, std::uint32_t Head0, std::uint32_t Head1, std::uint32_t Head2,
+                     ProgressState& progress);
   void DecipherChain(std::vector<std::uint8_t>& Bytes, std::size_t Blocks, ProgressState& progress);
   void RaiseProgress(std::int32_t& Percent);
   void ProgressStep(ProgressState& progress, std::size_t Offset);
