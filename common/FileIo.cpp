@@ -14,6 +14,8 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+// <windows.h> renames ReplaceFile to ReplaceFileA; ours is a different function.
+#undef ReplaceFile
 #else
 #include <unistd.h>
 #endif
