@@ -1,7 +1,9 @@
-// DecryptByte on arbitrary input: it never fails, returns either the whole input
-// length or the data a sound frame carries, and that data encrypts and decrypts
-// back to itself.
+// DecryptByte on arbitrary frames never fails: it returns either the whole input,
+// deciphered, or the data a sound frame carries. Inputs whose first byte is odd are
+// first sealed by EncryptByte, must come back whole, and are then cut short by the
+// second byte to reach the partial-block and short-frame paths.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,17 +11,34 @@
 
 #include "blowfish/clsBlowfish.h"
 
+namespace {
+
+void CheckDecrypt(mnemora::clsBlowfish& cipher, std::vector<std::uint8_t> frame) {
+  const std::size_t size = frame.size();
+  cipher.DecryptByte(frame);
+  if (frame.size() == size) return;
+  if (size % 8 != 0 || frame.size() + 12 > size || frame.size() + 19 < size) std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static mnemora::clsBlowfish cipher;
-  std::vector<std::uint8_t> bytes(data, data + size);
-  cipher.DecryptByte(bytes, "fuzz key");
-  if (bytes.size() != size) {
-    if (size % 8 != 0 || bytes.size() + 12 > size || bytes.size() + 19 < size) std::abort();
-    const std::vector<std::uint8_t> kept = bytes;
-    cipher.EncryptByte(bytes);
-    if (bytes.size() != size) std::abort();
-    cipher.DecryptByte(bytes);
-    if (bytes != kept) std::abort();
+  static mnemora::clsBlowfish cipher = [] {
+    mnemora::clsBlowfish c;
+    c.Key("fuzz key");
+    return c;
+  }();
+  if (size < 2 || (data[0] & 1) == 0) {
+    CheckDecrypt(cipher, std::vector<std::uint8_t>(data, data + size));
+    return 0;
   }
+  const std::vector<std::uint8_t> plain(data + 2, data + size);
+  std::vector<std::uint8_t> frame = plain;
+  cipher.EncryptByte(frame);
+  std::vector<std::uint8_t> back = frame;
+  cipher.DecryptByte(back);
+  if (back != plain) std::abort();
+  frame.resize(frame.size() - std::min<std::size_t>(data[1] % 24, frame.size()));
+  CheckDecrypt(cipher, frame);
   return 0;
 }
