@@ -60,8 +60,6 @@ void Store64(std::uint8_t* at, std::uint64_t value) {
   }
 }
 
-constexpr int kTableBits = 11;
-constexpr std::uint32_t kTableSize = 1u << kTableBits;
 constexpr int kMaxSymbolsPerEntry = 6;
 constexpr std::uint64_t kPointEvery = 10000;
 
@@ -119,17 +117,33 @@ class DataWalker {
     return false;
   }
 
+  // Small runs do not repay a large table; large ones gain from more symbols
+  // per lookup.
   void WalkWithTables() {
-    BuildTables();
+    if (runBytes_ < 4096) {
+      WalkWithTables<9>();
+    } else if (runBytes_ < (1u << 16)) {
+      WalkWithTables<11>();
+    } else {
+      WalkWithTables<12>();
+    }
+  }
+
+ private:
+  template <unsigned kTableBits>
+  void WalkWithTables() {
+    constexpr std::uint32_t kTableSize = 1u << kTableBits;
+    constexpr int kLookups = 56 / kTableBits;
+    BuildTables(kTableBits);
     // The fast loop keeps up to 63 bits in a register and refills it 8 bytes at
-    // a time, never reading past the run; five lookups of at most 11 bits follow
-    // each refill. It stops short of L, so only the bit-by-bit walk can reach it,
+    // a time, never reading past the run; as many lookups as surely fit in the 56
+    // bits a refill leaves follow each refill. It stops short of L, so only the bit-by-bit walk can reach it,
     // and keeps its state in locals: the output writes could alias the members.
     const std::uint8_t* const run = run_;
     const std::uint8_t* const runEnd = run_ + runBytes_;
     std::uint8_t* const out = out_;
     const std::uint64_t* const table = table_.data();
-    const std::int64_t fastCount = wanted_ - 5 * kMaxSymbolsPerEntry - 1;
+    const std::int64_t fastCount = wanted_ - kLookups * kMaxSymbolsPerEntry - 1;
     std::int64_t count = count_;
     const std::uint8_t* in = run + (bitPos_ >> 3);
     std::uint64_t buffer = 0;
@@ -162,7 +176,7 @@ class DataWalker {
       refill();
       if (consumed() > pointBit_) TakePoint();
       bool slow = false;
-      for (int k = 0; k < 5; ++k) {
+      for (int k = 0; k < kLookups; ++k) {
         const std::uint64_t entry = table[buffer & (kTableSize - 1)];
         const unsigned symbols = EntryCount(entry);
         if (symbols == 0) {
@@ -190,7 +204,6 @@ class DataWalker {
     Walk(false);
   }
 
- private:
   void TakePoint() {
     const std::uint64_t position = (pointBit_ >> 3) + static_cast<std::uint64_t>(run_ - block_) + 1;
     progress_.Point(static_cast<double>(position) / byteLen_ * 89);
@@ -199,7 +212,9 @@ class DataWalker {
 
   // First the single symbol each index starts with, by a walk over the tree's
   // top levels; then as many following symbols as fit in the remaining bits.
-  void BuildTables() {
+  void BuildTables(unsigned tableBits) {
+    tableBits_ = tableBits;
+    const std::uint32_t kTableSize = 1u << tableBits;
     first_.resize(kTableSize);
     FillFirst(0, 0, 0);
     table_.resize(kTableSize);
@@ -209,7 +224,7 @@ class DataWalker {
       unsigned at = 0;
       while (count < kMaxSymbolsPerEntry) {
         const First& next = first_[(index >> at) & (kTableSize - 1)];
-        if (next.symbol < 0 || at + next.bits > kTableBits) break;
+        if (next.symbol < 0 || at + next.bits > tableBits) break;
         symbols |= static_cast<std::uint64_t>(next.symbol) << (8 * count);
         ++count;
         at += next.bits;
@@ -226,13 +241,14 @@ class DataWalker {
   };
 
   void FillFirst(int node, unsigned depth, std::uint32_t prefix) {
+    const std::uint32_t kTableSize = 1u << tableBits_;
     if (depth > 0 && tree_.symbol[node] >= 0) {
       for (std::uint32_t i = prefix; i < kTableSize; i += 1u << depth) {
         first_[i] = {tree_.symbol[node], static_cast<std::uint8_t>(depth), -1};
       }
       return;
     }
-    if (depth == kTableBits) {
+    if (depth == tableBits_) {
       first_[prefix] = {-1, 0, static_cast<std::int16_t>(node)};
       return;
     }
@@ -260,6 +276,7 @@ class DataWalker {
   std::uint64_t pointBit_;
   int node_ = 0;
   std::int64_t count_ = 0;
+  unsigned tableBits_ = 0;
   std::vector<First> first_;
   std::vector<std::uint64_t> table_;
 };

@@ -35,7 +35,7 @@ Bytes Damage(std::mt19937& rng, Bytes block) {
       block.resize(std::uniform_int_distribution<std::size_t>(0, block.size())(rng));
       break;
     case 2:  // a random byte in the header or table
-      if (block.size() > 4) block[std::min(block.size() - 1, 4 + rng() % 40)] = static_cast<std::uint8_t>(rng());
+      if (block.size() > 4) block[std::min<std::size_t>(block.size() - 1, 4 + rng() % 40)] = static_cast<std::uint8_t>(rng());
       break;
     case 3:  // a random tail
       for (std::size_t i = block.size() / 2; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(rng());
