@@ -311,7 +311,8 @@ void clsBlowfish::BufferAppend(std::string_view Text, std::int32_t Length) {
   if (needed > std::numeric_limits<std::int32_t>::max()) throw Error(kErrOverflow, "clsBlowfish", "Overflow");
   if (needed > TextBufferBound) {
     // Grows by at least 1,024 and at least doubles, so a long text costs linear time.
-    std::int64_t bound = std::max<std::int64_t>(std::int64_t{TextBufferBound} + 1024, 2 * std::int64_t{TextBufferBound});
+    std::int64_t bound =
+        std::max<std::int64_t>(std::int64_t{TextBufferBound} + 1024, 2 * std::int64_t{TextBufferBound});
     bound = std::min<std::int64_t>(std::max(bound, needed), std::numeric_limits<std::int32_t>::max() - 1);
     TextBufferBound = static_cast<std::int32_t>(bound);
     TextBuffer.resize(static_cast<std::size_t>(TextBufferBound) + 1);

@@ -83,7 +83,8 @@ TEST(BlowfishBlock, RoundFunctionCombinesTheFourBoxes) {
 
 TEST(BlowfishBlock, DecipherUndoesEncipherUnderManyKeys) {
   std::mt19937 rng(7);
-  for (const std::string& key : {std::string("k"), std::string("Mnemora"), std::string(72, '\xff'), std::string("\0\1\2", 3)}) {
+  const std::string keys[] = {"k", "Mnemora", std::string(72, '\xff'), std::string("\0\1\2", 3)};
+  for (const auto& key : keys) {
     clsBlowfish c;
     c.Key(key);
     for (int i = 0; i < 200; ++i) {
