@@ -136,9 +136,10 @@ class DataWalker {
     constexpr int kLookups = 56 / kTableBits;
     BuildTables(kTableBits);
     // The fast loop keeps up to 63 bits in a register and refills it 8 bytes at
-    // a time, never reading past the run; as many lookups as surely fit in the 56
-    // bits a refill leaves follow each refill. It stops short of L, so only the bit-by-bit walk can reach it,
-    // and keeps its state in locals: the output writes could alias the members.
+    // a time, never reading past the run; as many lookups as surely fit in the
+    // 56 bits a refill leaves follow each refill. It stops short of L, so only
+    // the bit-by-bit walk can reach it, and keeps its state in locals: the
+    // output writes could alias the members.
     const std::uint8_t* const run = run_;
     const std::uint8_t* const runEnd = run_ + runBytes_;
     std::uint8_t* const out = out_;
