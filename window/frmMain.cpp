@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -71,6 +72,11 @@ void frmMain::BuildLayout() {
   setWindowTitle(QString::fromUtf8(kCaption));
   setWindowIcon(QIcon(QString::fromUtf8(kWindowIconResource)));
   setFixedSize(Twips(6510), Twips(3270));
+  // A small font of our own, so that the texts fit the places the layout gives
+  // them whatever the desktop's default is.
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPointSizeF(8.25);
+  setFont(font);
 
   Label2 = new QLabel(QStringLiteral("Title:"), this);
   Place(Label2, 120, 240, 495, 255);
@@ -125,6 +131,7 @@ void frmMain::BuildLayout() {
   Place(picPass, 120, 2520, 6255, 615);
   picPass->setFocusPolicy(Qt::TabFocus);
 
+  for (QLabel* label : {Label1, Label2, Label3}) label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   for (QPushButton* button : {cmdAdd, cmdChange, cmdDel, cmdExit}) {
     button->setAutoDefault(false);
     button->setDefault(false);
@@ -294,7 +301,8 @@ void frmMain::FillList() {
     for (const std::string& title : list.Titles) rows.push_back(QString::fromStdString(title));
     // Left to itself the list lays its columns out as if the bar were there,
     // which costs every column a row; decide the bar from the row count instead.
-    const int rowsWithoutBar = List1->contentsRect().height() / List1->gridSize().height();
+    // (A row fits when its cell ends before the last pixel row, as the list counts.)
+    const int rowsWithoutBar = (List1->contentsRect().height() - 1) / List1->gridSize().height();
     List1->setHorizontalScrollBarPolicy(rows.size() > 2 * rowsWithoutBar ? Qt::ScrollBarAlwaysOn
                                                                            : Qt::ScrollBarAlwaysOff);
     List1->addItems(rows);

@@ -309,7 +309,8 @@ TEST_F(WindowTest, ListFillsTwoColumnsTopToBottomThenScrollsSideways) {
   EXPECT_GT(list.horizontalScrollBar()->maximum(), 0);
 
   // Rows that fit in two full-height columns need no bar, and the bar costs no row.
-  const int fullRows = list.contentsRect().height() / list.gridSize().height();
+  const int fullRows = (list.contentsRect().height() - 1) / list.gridSize().height();
+  EXPECT_GT(fullRows, perColumn) << "this list is tall enough for the bar to cost a row";
   ScriptedToolkit exact;
   auto w2 = openWith(2 * fullRows, exact);
   EXPECT_FALSE(w2->List1->horizontalScrollBar()->isVisible());

@@ -1,0 +1,169 @@
+// The window over a vault of 1,000 entries: one Add (load, sample, seal, atomic
+// save, refill), one selection (unseal, draw), and start-up to the first paint
+// beside a bare window of the same size started the same way.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/window/AnsweringToolkit.h"
+#include "blowfish/clsBlowfish.h"
+#include "huffman/clsHuffman.h"
+#include "machine/BiosData.h"
+#include "machine/MachineKey.h"
+#include "machine/MemoryPlatform.h"
+#include "sha256/clsSHA256.h"
+#include "vault/Vault.h"
+#include "vault/raster/PasswordRaster.h"
+#include "window/frmMain.h"
+#include "window/surface/PicturePanel.h"
+
+extern char** environ;
+
+namespace mnemora {
+namespace {
+
+constexpr int kEntries = 1000;
+
+// A program folder holding a vault of kEntries real entries sealed under `key`,
+// and a settings folder past the first run.
+struct Fixture {
+  QTemporaryDir programDir;
+  QTemporaryDir settingsDir;
+
+  explicit Fixture(const std::string& key) {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QtToolkit().SaveSetting(kMarkerApplication, kMarkerSection, kMarkerKey, "1");
+    PicturePanel panel;
+    clsHuffman huffman;
+    clsBlowfish blowfish;
+    Vault vault;
+    for (int i = 1; i <= kEntries; ++i) {
+      const std::string raster = SamplePasswordRaster(panel, "Pass" + std::to_string(i % 10));
+      vault.Entries.push_back(VaultEntry{"entry " + std::to_string(i),
+                                         blowfish.EncryptString(huffman.EncodeString(raster), key, false)});
+    }
+    SaveVault(Folder() / kVaultFileName, vault);
+  }
+  std::filesystem::path Folder() const { return programDir.path().toStdString(); }
+};
+
+std::string KeyOf(MachinePlatform& platform) {
+  BiosData bios(platform);
+  return MachineKey(clsSHA256(), MachineFingerprint(bios.SystemBiosVersion(), GetVolumeSerial(platform, u"c:\\")));
+}
+
+void BM_Add(benchmark::State& state) {
+  MemoryPlatform machine;
+  machine.SetVolumeSerial(0x12345678u);
+  const std::string key = KeyOf(machine);
+  Fixture fixture(key);
+  bench::AnsweringToolkit toolkit(QString::fromStdString(AccessCode(key)));
+  frmMain window(fixture.Folder(), toolkit, &machine);
+  if (!window.Load()) {
+    state.SkipWithError("start-up failed");
+    return;
+  }
+  window.show();
+  int n = 0;
+  for (auto _ : state) {
+    window.txtName->setText(QStringLiteral("added %1").arg(++n));
+    window.txtPass->setText(QStringLiteral("Secret%1").arg(n));
+    window.cmdAdd->click();
+  }
+  if (toolkit.messages != 0 || window.Ended()) state.SkipWithError("Add failed");
+  state.counters["entries"] = static_cast<double>(window.VaultState().Entries.size() - 1);
+}
+BENCHMARK(BM_Add)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Select(benchmark::State& state) {
+  MemoryPlatform machine;
+  machine.SetVolumeSerial(0x12345678u);
+  const std::string key = KeyOf(machine);
+  Fixture fixture(key);
+  bench::AnsweringToolkit toolkit(QString::fromStdString(AccessCode(key)));
+  frmMain window(fixture.Folder(), toolkit, &machine);
+  if (!window.Load()) {
+    state.SkipWithError("start-up failed");
+    return;
+  }
+  window.show();
+  int row = 0;
+  for (auto _ : state) {
+    // Rows far down the list: the lookup walks the entries before them.
+    row = row == kEntries - 1 ? kEntries - 2 : kEntries - 1;
+    window.List1->setCurrentRow(row);
+  }
+  const QString shown = window.txtName->text();
+  if (toolkit.messages != 0 || window.Ended() || (shown != "entry 999" && shown != "entry 1000")) {
+    state.SkipWithError("selection failed");
+  }
+}
+BENCHMARK(BM_Select)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Start-up to first paint, as a new process each time.
+void RunProbe(benchmark::State& state, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+      state.SkipWithError("cannot start the probe");
+      return;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the probe failed");
+      return;
+    }
+    state.SetIterationTime(elapsed.count());
+  }
+}
+
+void BM_StartupWindow(benchmark::State& state) {
+  // This machine's own facts, as the program reads them.
+  const std::string key = KeyOf(SystemPlatform());
+  Fixture fixture(key);
+  // The probe reads its settings from the folder the fixture wrote to.
+  setenv("XDG_CONFIG_HOME", fixture.settingsDir.path().toLocal8Bit().constData(), 1);
+  RunProbe(state, {MNEMORA_STARTUP_PROBE, "window", fixture.Folder().string(), AccessCode(key)});
+}
+BENCHMARK(BM_StartupWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+
+void BM_StartupBare(benchmark::State& state) { RunProbe(state, {MNEMORA_STARTUP_PROBE, "bare"}); }
+BENCHMARK(BM_StartupBare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+
+// The bare window with one line of text: what setting up text rendering costs.
+void BM_StartupBareWithText(benchmark::State& state) { RunProbe(state, {MNEMORA_STARTUP_PROBE, "text"}); }
+BENCHMARK(BM_StartupBareWithText)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+
+}  // namespace
+}  // namespace mnemora
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
