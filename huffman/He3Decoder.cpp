@@ -125,7 +125,7 @@ class DataWalker {
     } else if (runBytes_ < (1u << 16)) {
       WalkWithTables<11>();
     } else {
-      WalkWithTables<12>();
+      WalkWithTables<13>();
     }
   }
 

@@ -53,8 +53,10 @@ Bytes Damage(std::mt19937& rng, Bytes block) {
 TEST(He3Crosscheck, ValidAndDamagedBlocks) {
   std::mt19937 rng(7);
   for (int round = 0; round < 150; ++round) {
-    // Some inputs cross several 10000-byte progress points.
-    const std::size_t size = std::uniform_int_distribution<std::size_t>(0, round % 5 == 0 ? 90000 : 3000)(rng);
+    // Some inputs cross several 10000-byte progress points; some take the
+    // decoder's largest table (runs of 64 KiB and more).
+    const std::size_t most = round % 25 == 0 ? 250000 : round % 5 == 0 ? 90000 : 3000;
+    const std::size_t size = std::uniform_int_distribution<std::size_t>(round % 25 == 0 ? 100000 : 0, most)(rng);
     const int distinct = std::uniform_int_distribution<int>(1, 256)(rng);
     const double ratio = std::uniform_real_distribution<double>(0.3, 1.0)(rng);
     const Bytes block = Encoded(test::RandomBytes(rng, size, distinct, ratio));
