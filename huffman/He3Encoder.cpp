@@ -280,9 +280,8 @@ std::vector<std::uint8_t> Encode(const std::uint8_t* data, std::int32_t byteLen,
     }
     progress.Point(static_cast<double>(i) / byteLen * 88 + 12);
   }
-  const std::uint8_t* end = writer.Finish();
-  (void)end;
-  block.resize(blockSize);
+  writer.Finish();
+  block.resize(blockSize);  // drops the 8 spare bytes the writer's stores needed
   return block;
 }
 
