@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -98,9 +99,14 @@ class WindowTest : public ::testing::Test {
     return window;
   }
 
+  // Types both texts, as a person would, and presses Add.
   static void Add(frmMain& w, const QString& title, const QString& password) {
-    w.txtName->setText(title);
-    w.txtPass->setText(password);
+    w.txtName->clear();
+    QTest::keyClicks(w.txtName, title);
+    w.txtPass->clear();
+    QTest::keyClicks(w.txtPass, password);
+    ASSERT_EQ(w.txtName->text(), title);
+    ASSERT_EQ(w.txtPass->text(), password);
     QTest::mouseClick(w.cmdAdd, Qt::LeftButton);
   }
 
@@ -154,12 +160,19 @@ TEST_F(WindowTest, FirstRunShowsTheCodeTwiceAndOpensAnEmptyVault) {
 
 TEST_F(WindowTest, LaterRunAcceptsTheCodeInAnyLetterCase) {
   SetMarker("1");
-  for (const QString answer : {QString("1d64"), QString("1D64"), QString("1D64").replace(1, 1, "D")}) {
+  struct Case {
+    MemoryPlatform* machine;
+    QString answer;
+  };
+  const Case cases[] = {
+      {&machineA_, "1d64"}, {&machineA_, "1D64"}, {&machineB_, "1bad"}, {&machineB_, "1BAD"}, {&machineB_, "1BaD"},
+  };
+  for (const Case& c : cases) {
     ScriptedToolkit login;
-    login.answers = {answer};
+    login.answers = {c.answer};
     bool opened = false;
-    auto w = Start(login, machineA_, &opened);
-    EXPECT_TRUE(opened) << answer.toStdString();
+    auto w = Start(login, *c.machine, &opened);
+    EXPECT_TRUE(opened) << c.answer.toStdString();
     ASSERT_EQ(login.shown.size(), 1u);
     EXPECT_TRUE(login.shown[0].isInput);
     EXPECT_EQ(login.shown[0].text, "Please insert you confidencial password:");
@@ -225,6 +238,9 @@ TEST_F(WindowTest, LayoutFollowsTheTableInTwipsOverFifteen) {
   EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_FALSE(w->windowIcon().isNull());
+  const QRect screen = w->screen()->availableGeometry();
+  EXPECT_NEAR(w->geometry().center().x(), screen.center().x(), 1) << "centred when first shown";
+  EXPECT_NEAR(w->geometry().center().y(), screen.center().y(), 1);
 
   struct Control {
     const char* name;
