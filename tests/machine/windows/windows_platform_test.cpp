@@ -169,6 +169,8 @@ TEST(WindowsPlatform, StringAtAnAddressIsCopiedUpToItsZero) {
   EXPECT_EQ(platform.ReadMemoryBytes(reinterpret_cast<std::uintptr_t>(text)), "BIOS at an address\r\n");
   EXPECT_EQ(BiosMod::ReadMemoryString(platform, reinterpret_cast<std::uintptr_t>(text)), u"BIOS at an address\r\n");
   EXPECT_EQ(platform.ReadMemoryBytes(0), "");
+  // The lowest 64 KiB are never mapped: lstrlenA answers 0 instead of faulting.
+  EXPECT_EQ(platform.ReadMemoryBytes(0x10), "");
 }
 
 TEST(WindowsPlatform, AnsiConversionKeepsZerosAndAscii) {
