@@ -40,20 +40,20 @@ namespace {
 
 constexpr int kEntries = 1000;
 
-// A program folder holding a vault of kEntries real entries sealed under `key`,
+// A program folder holding a vault of `entries` real entries sealed under `key`,
 // and a settings folder past the first run.
 struct Fixture {
   QTemporaryDir programDir;
   QTemporaryDir settingsDir;
 
-  explicit Fixture(const std::string& key) {
+  explicit Fixture(const std::string& key, int entries = kEntries) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     QtToolkit().SaveSetting(kMarkerApplication, kMarkerSection, kMarkerKey, "1");
     PicturePanel panel;
     clsHuffman huffman;
     clsBlowfish blowfish;
     Vault vault;
-    for (int i = 1; i <= kEntries; ++i) {
+    for (int i = 1; i <= entries; ++i) {
       const std::string raster = SamplePasswordRaster(panel, "Pass" + std::to_string(i % 10));
       vault.Entries.push_back(VaultEntry{"entry " + std::to_string(i),
                                          blowfish.EncryptString(huffman.EncodeString(raster), key, false)});
@@ -142,12 +142,13 @@ void RunProbe(benchmark::State& state, const std::vector<std::string>& args) {
 void BM_StartupWindow(benchmark::State& state) {
   // This machine's own facts, as the program reads them.
   const std::string key = KeyOf(SystemPlatform());
-  Fixture fixture(key);
+  Fixture fixture(key, static_cast<int>(state.range(0)));
   // The probe reads its settings from the folder the fixture wrote to.
   setenv("XDG_CONFIG_HOME", fixture.settingsDir.path().toLocal8Bit().constData(), 1);
   RunProbe(state, {MNEMORA_STARTUP_PROBE, "window", fixture.Folder().string(), AccessCode(key)});
 }
-BENCHMARK(BM_StartupWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+// Over 1,000 entries, and over an empty vault to show what reading the entries costs.
+BENCHMARK(BM_StartupWindow)->Arg(kEntries)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 void BM_StartupBare(benchmark::State& state) { RunProbe(state, {MNEMORA_STARTUP_PROBE, "bare"}); }
 BENCHMARK(BM_StartupBare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
