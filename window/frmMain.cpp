@@ -56,6 +56,25 @@ void Place(QWidget* widget, int left, int top, int width, int height) {
 
 }  // namespace
 
+// Every handler runs inside this edge: no exception reaches Qt's event loop.
+template <class Body>
+void frmMain::Guarded(Body&& body) noexcept {
+  if (ended_) return;
+  try {
+    body();
+  } catch (const Error& error) {
+    QString description = QString::fromStdString(error.Description());
+    if (description.isEmpty()) description = QStringLiteral("Error %1").arg(error.Number());
+    EndWithError(description);
+  } catch (const std::bad_alloc&) {
+    EndWithError(QStringLiteral("Out of memory"));
+  } catch (const std::exception& error) {
+    EndWithError(QString::fromLocal8Bit(error.what()));
+  } catch (...) {
+    EndWithError(QStringLiteral("Unexpected error"));
+  }
+}
+
 frmMain::frmMain(std::filesystem::path programFolder, WindowToolkit& toolkit, MachinePlatform* platform,
                  QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -351,23 +370,6 @@ std::string frmMain::Seal(const std::string& raster) {
 std::string frmMain::Unseal(const std::string& sealed) {
   std::string text = sealed;
   return Huffman().DecodeString(Blowfish().DecryptString(text, machineKey_, false));
-}
-
-void frmMain::Guarded(const std::function<void()>& body) noexcept {
-  if (ended_) return;
-  try {
-    body();
-  } catch (const Error& error) {
-    QString description = QString::fromStdString(error.Description());
-    if (description.isEmpty()) description = QStringLiteral("Error %1").arg(error.Number());
-    EndWithError(description);
-  } catch (const std::bad_alloc&) {
-    EndWithError(QStringLiteral("Out of memory"));
-  } catch (const std::exception& error) {
-    EndWithError(QString::fromLocal8Bit(error.what()));
-  } catch (...) {
-    EndWithError(QStringLiteral("Unexpected error"));
-  }
 }
 
 void frmMain::EndWithError(const QString& description) noexcept {

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -111,7 +110,8 @@ class frmMain : public QWidget {
   clsBlowfish& Blowfish();
 
   // Runs a handler's body; an error is shown and ends the program.
-  void Guarded(const std::function<void()>& body) noexcept;
+  template <class Body>
+  void Guarded(Body&& body) noexcept;
   void EndWithError(const QString& description) noexcept;
   void EndProgram(int exitCode) noexcept;
 
