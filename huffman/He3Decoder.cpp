@@ -60,8 +60,22 @@ void Store64(std::uint8_t* at, std::uint64_t value) {
   }
 }
 
+std::uint8_t XorAll(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t wide = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) wide ^= Load64(data + i);
+  for (int shift = 32; shift >= 8; shift /= 2) wide ^= wide >> shift;
+  auto result = static_cast<std::uint8_t>(wide);
+  for (; i < size; ++i) result ^= data[i];
+  return result;
+}
+
 constexpr int kMaxSymbolsPerEntry = 6;
 constexpr std::uint64_t kPointEvery = 10000;
+// Symbols gather in a small buffer that stays in cache and goes to the result
+// a chunk at a time, its checksum taken on the way.
+constexpr std::int64_t kChunk = 16384;
+constexpr std::int64_t kChunkSpare = 64;
 
 // One lookup entry, packed in 64 bits: the bits its symbols take in bits 0-7 (so
 // that the shift by it needs no extraction), up to 6 whole symbols in bits 8-55
@@ -74,7 +88,7 @@ constexpr unsigned EntryBits(std::uint64_t entry) { return static_cast<unsigned>
 class DataWalker {
  public:
   DataWalker(const Tree& tree, const std::uint8_t* block, std::int32_t byteLen, std::int32_t runStart,
-             std::int64_t wanted, std::uint8_t* out, Progress& progress)
+             std::int64_t wanted, std::vector<std::uint8_t>& result, Progress& progress)
       : tree_(tree),
         block_(block),
         byteLen_(byteLen),
@@ -82,7 +96,9 @@ class DataWalker {
         runBytes_(static_cast<std::uint64_t>(byteLen - runStart)),
         totalBits_(8 * runBytes_),
         wanted_(wanted),
-        out_(out),
+        result_(result),
+        chunk_(static_cast<std::size_t>(kChunk + kChunkSpare)),
+        out_(chunk_.data()),
         progress_(progress) {
     // The first block position at or after the run start whose count from 1 is a
     // multiple of 10000; its last bit, counted from the run start.
@@ -91,6 +107,15 @@ class DataWalker {
   }
 
   std::int64_t produced() const { return count_; }
+  std::uint8_t checksum() const { return checksum_; }
+
+  // Moves the symbols gathered so far to the result.
+  void Flush() {
+    const auto size = static_cast<std::size_t>(count_ - flushed_);
+    checksum_ ^= XorAll(out_, size);
+    result_.insert(result_.end(), out_, out_ + size);
+    flushed_ = count_;
+  }
 
   // One bit per step. Stops after one symbol when `one` is set, or when L bytes
   // are out (true), or at the end of the run.
@@ -102,7 +127,8 @@ class DataWalker {
       node_ = child;
       bool emitted = false;
       if (tree_.symbol[node_] >= 0) {
-        out_[count_++] = static_cast<std::uint8_t>(tree_.symbol[node_]);
+        out_[count_++ - flushed_] = static_cast<std::uint8_t>(tree_.symbol[node_]);
+        if (count_ - flushed_ == kChunk) Flush();
         node_ = 0;
         emitted = true;
         if (count_ == wanted_) {
@@ -146,6 +172,7 @@ class DataWalker {
     const std::uint64_t* const table = table_.data();
     const std::int64_t fastCount = wanted_ - kLookups * kMaxSymbolsPerEntry - 1;
     std::int64_t count = count_;
+    std::int64_t flushed = flushed_;
     const std::uint8_t* in = run + (bitPos_ >> 3);
     std::uint64_t buffer = 0;
     unsigned held = 0;
@@ -162,6 +189,7 @@ class DataWalker {
     };
     auto restart = [&] {
       count = count_;
+      flushed = flushed_;
       in = run + (bitPos_ >> 3);
       buffer = 0;
       held = 0;
@@ -174,6 +202,11 @@ class DataWalker {
 
     bool fast = restart();
     while (fast && in + 8 <= runEnd && count < fastCount) {
+      if (count - flushed > kChunk - kChunkSpare) {
+        count_ = count;
+        Flush();
+        flushed = flushed_;
+      }
       refill();
       if (consumed() > pointBit_) TakePoint();
       bool slow = false;
@@ -184,7 +217,7 @@ class DataWalker {
           slow = true;
           break;
         }
-        Store64(out + count, entry >> 8);
+        Store64(out + (count - flushed), entry >> 8);
         count += symbols;
         buffer >>= EntryBits(entry);
         held -= EntryBits(entry);
@@ -271,26 +304,21 @@ class DataWalker {
   std::uint64_t runBytes_;
   std::uint64_t totalBits_;
   std::int64_t wanted_;
+  std::vector<std::uint8_t>& result_;
+  std::vector<std::uint8_t> chunk_;
   std::uint8_t* out_;
   Progress& progress_;
   std::uint64_t bitPos_ = 0;
   std::uint64_t pointBit_;
   int node_ = 0;
   std::int64_t count_ = 0;
+  std::int64_t flushed_ = 0;
+  std::uint8_t checksum_ = 0;
   unsigned tableBits_ = 0;
   std::vector<First> first_;
   std::vector<std::uint64_t> table_;
 };
 
-std::uint8_t XorAll(const std::uint8_t* data, std::size_t size) {
-  std::uint64_t wide = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) wide ^= Load64(data + i);
-  for (int shift = 32; shift >= 8; shift /= 2) wide ^= wide >> shift;
-  auto result = static_cast<std::uint8_t>(wide);
-  for (; i < size; ++i) result ^= data[i];
-  return result;
-}
 
 }  // namespace
 
@@ -349,17 +377,18 @@ DecodeResult Decode(const std::uint8_t* block, std::int32_t byteLen, Progress& p
   const std::int64_t most = std::min<std::int64_t>(length, 8 * static_cast<std::int64_t>(byteLen - runStart));
   std::vector<std::uint8_t> out;
   try {
-    out.resize(static_cast<std::size_t>(most) + 8);  // the fast loop stores 8 bytes at a time
+    out.reserve(static_cast<std::size_t>(most));
   } catch (const std::bad_alloc&) {
     throw Error(kErrOutOfMemory, kSrcDecodeByte, "Out of memory for the decoded HE3 data");
   }
 
-  DataWalker walker(tree, block, byteLen, runStart, length, out.data(), progress);
+  DataWalker walker(tree, block, byteLen, runStart, length, out, progress);
   if (walk == DataWalk::kTables) {
     walker.WalkWithTables();
   } else {
     walker.Walk(false);
   }
+  walker.Flush();
   const std::int64_t produced = walker.produced();
   if (produced == 0) {
     if (stored != 0) throw Error(kErrComponent, kSrcChecksum, kMsgChecksum);
@@ -369,10 +398,7 @@ DecodeResult Decode(const std::uint8_t* block, std::int32_t byteLen, Progress& p
   for (std::int64_t i = 0; i < produced; i += 10000) {
     progress.Point(static_cast<double>(i) / static_cast<double>(produced) * 11 + 89);
   }
-  if (XorAll(out.data(), static_cast<std::size_t>(produced)) != stored) {
-    throw Error(kErrComponent, kSrcChecksum, kMsgChecksum);
-  }
-  out.resize(static_cast<std::size_t>(produced));
+  if (walker.checksum() != stored) throw Error(kErrComponent, kSrcChecksum, kMsgChecksum);
   result.bytes = std::move(out);
   return result;
 }
