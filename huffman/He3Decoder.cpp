@@ -70,20 +70,39 @@ std::uint8_t XorAll(const std::uint8_t* data, std::size_t size) {
   return result;
 }
 
-constexpr int kMaxSymbolsPerEntry = 6;
 constexpr std::uint64_t kPointEvery = 10000;
 // Symbols gather in a small buffer that stays in cache and goes to the result
 // a chunk at a time, its checksum taken on the way.
 constexpr std::int64_t kChunk = 16384;
 constexpr std::int64_t kChunkSpare = 64;
 
-// One lookup entry, packed in 64 bits: the bits its symbols take in bits 0-7 (so
-// that the shift by it needs no extraction), up to 6 whole symbols in bits 8-55
-// and their number in bits 56-63. With no symbol, bits 8-23 hold 1 + the node
-// reached after all the table's bits, or 0 when a child is missing on the way;
-// both go on bit by bit.
-constexpr unsigned EntryCount(std::uint64_t entry) { return static_cast<unsigned>(entry >> 56); }
-constexpr unsigned EntryBits(std::uint64_t entry) { return static_cast<unsigned>(entry & 63u); }
+// One lookup entry: the bits its symbols take in bits 0-5 (so that the shift by
+// it needs no extraction), whole symbols from bit 8 on, and their number. With
+// no symbol, bits 8-23 hold 1 + the node reached after all the table's bits, or
+// 0 when a child is missing on the way; both go on bit by bit. Wide entries hold
+// up to 6 symbols and their number in bits 56-63; narrow ones, half the size so
+// that a larger table still fits the cache, up to 3 with their number in bits 6-7.
+template <typename E>
+struct EntryLayout;
+
+template <>
+struct EntryLayout<std::uint64_t> {
+  static constexpr unsigned kMaxSymbols = 6;
+  static unsigned Count(std::uint64_t entry) { return static_cast<unsigned>(entry >> 56); }
+  static std::uint64_t Make(unsigned bits, std::uint64_t symbols, unsigned count) {
+    return bits | symbols << 8 | static_cast<std::uint64_t>(count) << 56;
+  }
+};
+
+template <>
+struct EntryLayout<std::uint32_t> {
+  static constexpr unsigned kMaxSymbols = 3;
+  static unsigned Count(std::uint32_t entry) { return (entry >> 6) & 3u; }
+  static std::uint32_t Make(unsigned bits, std::uint64_t symbols, unsigned count) {
+    return static_cast<std::uint32_t>(bits | count << 6 | symbols << 8);
+  }
+};
+
 
 class DataWalker {
  public:
@@ -143,24 +162,29 @@ class DataWalker {
     return false;
   }
 
-  // Small runs do not repay a large table; large ones gain from more symbols
-  // per lookup.
-  void WalkWithTables() {
+  // Small runs do not repay a large table; large ones gain from more bits per
+  // lookup, in narrow entries unless codes are short enough to fill wide ones.
+  // Every table stays within 32 KiB, the size of a common first-level cache.
+  void WalkWithTables(unsigned shortestCode) {
     if (runBytes_ < 4096) {
-      WalkWithTables<9>();
+      WalkWithTables<9, std::uint64_t>();
     } else if (runBytes_ < (1u << 16)) {
-      WalkWithTables<11>();
+      WalkWithTables<11, std::uint64_t>();
+    } else if (shortestCode <= 2) {
+      WalkWithTables<12, std::uint64_t>();
     } else {
-      WalkWithTables<13>();
+      WalkWithTables<13, std::uint32_t>();
     }
   }
 
  private:
-  template <unsigned kTableBits>
+  template <unsigned kTableBits, typename E>
   void WalkWithTables() {
+    using Layout = EntryLayout<E>;
     constexpr std::uint32_t kTableSize = 1u << kTableBits;
     constexpr int kLookups = 56 / kTableBits;
-    BuildTables(kTableBits);
+    std::vector<E> tableStore(kTableSize);
+    BuildTables<E>(kTableBits, tableStore);
     // The fast loop keeps up to 63 bits in a register and refills it 8 bytes at
     // a time, never reading past the run; as many lookups as surely fit in the
     // 56 bits a refill leaves follow each refill. It stops short of L, so only
@@ -169,8 +193,8 @@ class DataWalker {
     const std::uint8_t* const run = run_;
     const std::uint8_t* const runEnd = run_ + runBytes_;
     std::uint8_t* const out = out_;
-    const std::uint64_t* const table = table_.data();
-    const std::int64_t fastCount = wanted_ - kLookups * kMaxSymbolsPerEntry - 1;
+    const E* const table = tableStore.data();
+    const std::int64_t fastCount = wanted_ - kLookups * Layout::kMaxSymbols - 1;
     std::int64_t count = count_;
     std::int64_t flushed = flushed_;
     const std::uint8_t* in = run + (bitPos_ >> 3);
@@ -211,16 +235,16 @@ class DataWalker {
       if (consumed() > pointBit_) TakePoint();
       bool slow = false;
       for (int k = 0; k < kLookups; ++k) {
-        const std::uint64_t entry = table[buffer & (kTableSize - 1)];
-        const unsigned symbols = EntryCount(entry);
+        const E entry = table[buffer & (kTableSize - 1)];
+        const unsigned symbols = Layout::Count(entry);
         if (symbols == 0) {
           slow = true;
           break;
         }
-        Store64(out + (count - flushed), entry >> 8);
+        Store64(out + (count - flushed), static_cast<std::uint64_t>(entry >> 8));
         count += symbols;
-        buffer >>= EntryBits(entry);
-        held -= EntryBits(entry);
+        buffer >>= entry & 63u;
+        held -= static_cast<unsigned>(entry & 63u);
       }
       if (!slow) continue;
       leave();
@@ -246,17 +270,17 @@ class DataWalker {
 
   // First the single symbol each index starts with, by a walk over the tree's
   // top levels; then as many following symbols as fit in the remaining bits.
-  void BuildTables(unsigned tableBits) {
+  template <typename E>
+  void BuildTables(unsigned tableBits, std::vector<E>& table) {
     tableBits_ = tableBits;
     const std::uint32_t kTableSize = 1u << tableBits;
     first_.resize(kTableSize);
     FillFirst(0, 0, 0);
-    table_.resize(kTableSize);
     for (std::uint32_t index = 0; index < kTableSize; ++index) {
       std::uint64_t symbols = 0;
       unsigned count = 0;
       unsigned at = 0;
-      while (count < kMaxSymbolsPerEntry) {
+      while (count < EntryLayout<E>::kMaxSymbols) {
         const First& next = first_[(index >> at) & (kTableSize - 1)];
         if (next.symbol < 0 || at + next.bits > tableBits) break;
         symbols |= static_cast<std::uint64_t>(next.symbol) << (8 * count);
@@ -264,7 +288,7 @@ class DataWalker {
         at += next.bits;
       }
       if (count == 0) symbols = static_cast<std::uint64_t>(first_[index].node + 1);
-      table_[index] = at | symbols << 8 | static_cast<std::uint64_t>(count) << 56;
+      table[index] = EntryLayout<E>::Make(at, symbols, count);
     }
   }
 
@@ -316,7 +340,6 @@ class DataWalker {
   std::uint8_t checksum_ = 0;
   unsigned tableBits_ = 0;
   std::vector<First> first_;
-  std::vector<std::uint64_t> table_;
 };
 
 
@@ -384,7 +407,11 @@ DecodeResult Decode(const std::uint8_t* block, std::int32_t byteLen, Progress& p
 
   DataWalker walker(tree, block, byteLen, runStart, length, out, progress);
   if (walk == DataWalk::kTables) {
-    walker.WalkWithTables();
+    unsigned shortest = 255;
+    for (const auto& code : codes) {
+      if (code.length > 0) shortest = std::min(shortest, code.length);
+    }
+    walker.WalkWithTables(shortest);
   } else {
     walker.Walk(false);
   }

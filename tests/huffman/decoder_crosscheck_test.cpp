@@ -65,6 +65,32 @@ TEST(He3Crosscheck, ValidAndDamagedBlocks) {
   }
 }
 
+// Runs of 64 KiB and more, with long codes and with codes of one or two bits:
+// the decoder's large tables.
+TEST(He3Crosscheck, LongRuns) {
+  std::mt19937 rng(5);
+  struct Case {
+    const char* name;
+    std::size_t size;
+    int distinct;
+    double ratio;
+  };
+  const Case cases[] = {
+      {"flat, 8-bit codes", 120000, 256, 1.0},
+      {"skewed, long codes", 150000, 256, 0.9},
+      {"four values, 1-3 bit codes", 700000, 4, 0.3},
+  };
+  for (const auto& c : cases) {
+    const Bytes input = test::RandomBytes(rng, c.size, c.distinct, c.ratio);
+    const Bytes block = Encoded(input);
+    ASSERT_GT(block.size(), 65536u + 600u) << c.name;
+    const auto outcome = test::RunDecode(block, he3::DataWalk::kTables);
+    EXPECT_EQ(outcome.bytes, input) << c.name;
+    ExpectSameOutcome(block, c.name);
+    for (int k = 0; k < 4; ++k) ExpectSameOutcome(Damage(rng, block), std::string("damaged ") + c.name);
+  }
+}
+
 // Codes longer than the lookup tables: a comb whose code k is k ones and a zero,
 // up to 255 bits, 511 nodes in all.
 TEST(He3Crosscheck, CodesUpTo255Bits) {
