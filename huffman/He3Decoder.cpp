@@ -103,7 +103,6 @@ struct EntryLayout<std::uint32_t> {
   }
 };
 
-
 class DataWalker {
  public:
   DataWalker(const Tree& tree, const std::uint8_t* block, std::int32_t byteLen, std::int32_t runStart,

@@ -215,7 +215,7 @@ std::vector<DecodeCase> DecodeCases() {
   codeBitsCut.pop_back();
   // "0" and "1" both get code 0; a 1 bit has nowhere to go.
   Bytes missingChild = test::BuildBlock(0x01, 2, {{0x30, {0}}, {0x31, {0}}}, {0x02});
-  // 256 codes of 2 bits apart in their first bit need 1 + 256 + 256 nodes.
+  // 256 codes of 9 bits, all different in their first 8, need 511 + 256 nodes.
   std::vector<std::pair<int, std::vector<int>>> many;
   for (int v = 0; v < 256; ++v) many.push_back({v, {v & 1, (v >> 1) & 1, (v >> 2) & 1, (v >> 3) & 1, (v >> 4) & 1, (v >> 5) & 1, (v >> 6) & 1, (v >> 7) & 1, 1}});
   Bytes tooManyNodes = test::BuildBlock(0, 1, many, {0xFF, 0xFF});
