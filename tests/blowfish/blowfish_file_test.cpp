@@ -8,32 +8,14 @@
 #include <string>
 
 #include "blowfish/clsBlowfish.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace mnemora {
 namespace {
 
 namespace fs = std::filesystem;
 
-class BlowfishFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("mnemora-blowfish-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path At(const std::string& name) const { return dir_ / name; }
-  static void Write(const fs::path& p, const std::string& content) {
-    std::ofstream(p, std::ios::binary) << content;
-  }
-  static std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  std::size_t Entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {})); }
-
-  fs::path dir_;
-};
+using BlowfishFile = ScratchFolderTest;
 
 std::string Content(std::size_t n) {
   std::string s(n, '\0');
@@ -49,7 +31,7 @@ TEST_F(BlowfishFile, RoundTrip) {
   clsBlowfish other;
   ASSERT_TRUE(other.DecryptFile(At("sealed"), At("back"), false, "file key"));
   EXPECT_EQ(Read(At("back")), Content(3000));
-  EXPECT_EQ(Entries(), 3u) << "no temporary files are left behind";
+  EXPECT_EQ(EntriesInDir(), 3u) << "no temporary files are left behind";
 }
 
 TEST_F(BlowfishFile, AnExistingOutputNeedsOverwrite) {
@@ -78,7 +60,7 @@ TEST_F(BlowfishFile, OverwriteReplacesALongerOutputWhole) {
   ASSERT_TRUE(c.EncryptFile(At("plain"), At("plain"), true, "k"));
   ASSERT_TRUE(c.DecryptFile(At("plain"), At("plain"), true, "k"));
   EXPECT_EQ(Read(At("plain")), Content(10));
-  EXPECT_EQ(Entries(), 3u);
+  EXPECT_EQ(EntriesInDir(), 3u);
 }
 
 TEST_F(BlowfishFile, MissingOrEmptyInputWritesNothing) {
@@ -102,7 +84,7 @@ TEST_F(BlowfishFile, AnUnwritableOutputAnswersFalse) {
   fs::create_directory(At("folder"));
   EXPECT_FALSE(c.EncryptFile(At("plain"), At("folder"), true, "k"));
   EXPECT_TRUE(fs::is_directory(At("folder")));
-  EXPECT_EQ(Entries(), 2u);
+  EXPECT_EQ(EntriesInDir(), 2u);
 }
 
 TEST_F(BlowfishFile, DamagedInputDecryptsToItsFullLength) {

@@ -5,6 +5,7 @@
 
 #include "common/Error.h"
 #include "common/FileIo.h"
+#include "tests/support/ScratchFolder.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -14,23 +15,7 @@ namespace mnemora {
 namespace {
 namespace fs = std::filesystem;
 
-class FileIoTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("mnemora-fileio-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  static void Write(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-  std::size_t EntriesInDir() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
-  }
-  fs::path dir_;
-};
+using FileIoTest = ScratchFolderTest;
 
 TEST_F(FileIoTest, ReplaceWritesExactlyTheNewContent) {
   const fs::path target = dir_ / "data.bin";

@@ -6,27 +6,15 @@
 
 #include "common/FileIo.h"
 #include "he3_test_util.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace mnemora {
 namespace {
 
 namespace fs = std::filesystem;
 
-class He3Files : public ::testing::Test {
+class He3Files : public ScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("he3-files-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path Path(const char* name) const { return dir_ / name; }
-  static void Write(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  static std::string Read(const fs::path& p) { return ReadFileBytes(p, "test"); }
   std::vector<fs::path> Listing() const {
     std::vector<fs::path> names;
     for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
@@ -34,54 +22,53 @@ class He3Files : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
   clsHuffman codec_;
 };
 
 TEST_F(He3Files, EncodeThenDecodeReplacesAnOlderLongerDestination) {
   const std::string text = "abracadabra, abracadabra, and once more abracadabra";
-  Write(Path("src"), text);
-  Write(Path("dst"), std::string(5000, 'x'));
-  codec_.EncodeFile(Path("src"), Path("dst"));
-  EXPECT_EQ(Read(Path("dst")), codec_.EncodeString(text));
-  codec_.DecodeFile(Path("dst"), Path("back"));
-  EXPECT_EQ(Read(Path("back")), text);
+  Write(At("src"), text);
+  Write(At("dst"), std::string(5000, 'x'));
+  codec_.EncodeFile(At("src"), At("dst"));
+  EXPECT_EQ(Read(At("dst")), codec_.EncodeString(text));
+  codec_.DecodeFile(At("dst"), At("back"));
+  EXPECT_EQ(Read(At("back")), text);
   EXPECT_EQ(Listing(), (std::vector<fs::path>{"back", "dst", "src"}));  // no temporary files left
 }
 
 TEST_F(He3Files, EmptySourceFiles) {
-  Write(Path("empty"), "");
-  codec_.EncodeFile(Path("empty"), Path("block"));
-  EXPECT_EQ(Read(Path("block")), std::string("HE0\r"));
-  codec_.DecodeFile(Path("block"), Path("out"));
-  EXPECT_TRUE(fs::exists(Path("out")));
-  EXPECT_EQ(Read(Path("out")), "");
+  Write(At("empty"), "");
+  codec_.EncodeFile(At("empty"), At("block"));
+  EXPECT_EQ(Read(At("block")), std::string("HE0\r"));
+  codec_.DecodeFile(At("block"), At("out"));
+  EXPECT_TRUE(fs::exists(At("out")));
+  EXPECT_EQ(Read(At("out")), "");
 }
 
 TEST_F(He3Files, SamePathForSourceAndDestination) {
   const std::string text(3000, 'q');
   std::string mixed = text + "rstuvw";
-  Write(Path("one"), mixed);
-  codec_.EncodeFile(Path("one"), Path("one"));
-  EXPECT_EQ(Read(Path("one")), codec_.EncodeString(mixed));
-  codec_.DecodeFile(Path("one"), Path("one"));
-  EXPECT_EQ(Read(Path("one")), mixed);
+  Write(At("one"), mixed);
+  codec_.EncodeFile(At("one"), At("one"));
+  EXPECT_EQ(Read(At("one")), codec_.EncodeString(mixed));
+  codec_.DecodeFile(At("one"), At("one"));
+  EXPECT_EQ(Read(At("one")), mixed);
 }
 
 TEST_F(He3Files, MissingSourceLeavesTheDestination) {
-  Write(Path("dst"), "keep me");
-  test::ExpectError([&] { codec_.EncodeFile(Path("nope"), Path("dst")); }, kErrComponent, "clsHuffman.EncodeFile()",
+  Write(At("dst"), "keep me");
+  test::ExpectError([&] { codec_.EncodeFile(At("nope"), At("dst")); }, kErrComponent, "clsHuffman.EncodeFile()",
               "Source file does not exist");
-  test::ExpectError([&] { codec_.DecodeFile(Path("nope"), Path("dst")); }, kErrComponent, "clsHuffman.DecodeFile()",
+  test::ExpectError([&] { codec_.DecodeFile(At("nope"), At("dst")); }, kErrComponent, "clsHuffman.DecodeFile()",
               "Source file does not exist");
   // A folder has no file length: it is no source either.
-  test::ExpectError([&] { codec_.EncodeFile(dir_, Path("dst")); }, kErrComponent, "clsHuffman.EncodeFile()",
+  test::ExpectError([&] { codec_.EncodeFile(dir_, At("dst")); }, kErrComponent, "clsHuffman.EncodeFile()",
               "Source file does not exist");
-  EXPECT_EQ(Read(Path("dst")), "keep me");
+  EXPECT_EQ(Read(At("dst")), "keep me");
 }
 
 TEST_F(He3Files, DecodeErrorsLeaveTheDestination) {
-  Write(Path("dst"), "keep me");
+  Write(At("dst"), "keep me");
   struct Case {
     const char* name;
     std::string source;
@@ -96,36 +83,36 @@ TEST_F(He3Files, DecodeErrorsLeaveTheDestination) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Write(Path("src"), c.source);
+    Write(At("src"), c.source);
     try {
-      codec_.DecodeFile(Path("src"), Path("dst"));
+      codec_.DecodeFile(At("src"), At("dst"));
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
       EXPECT_EQ(e.Source(), c.errorSource);
     }
-    EXPECT_EQ(Read(Path("dst")), "keep me");
-    EXPECT_EQ(Read(Path("src")), c.source);
+    EXPECT_EQ(Read(At("dst")), "keep me");
+    EXPECT_EQ(Read(At("src")), c.source);
   }
 }
 
 TEST_F(He3Files, UnwritableDestinationFailsAndKeepsWhatWasThere) {
-  Write(Path("src"), "some text to compress, some text to compress");
+  Write(At("src"), "some text to compress, some text to compress");
   // A destination in a folder that does not exist.
-  EXPECT_THROW(codec_.EncodeFile(Path("src"), Path("missing") / "dst"), Error);
-  EXPECT_FALSE(fs::exists(Path("missing")));
+  EXPECT_THROW(codec_.EncodeFile(At("src"), At("missing") / "dst"), Error);
+  EXPECT_FALSE(fs::exists(At("missing")));
   // A destination that is a folder holding a file: nothing in it is lost.
-  fs::create_directory(Path("folder"));
-  Write(Path("folder") / "inside", "kept");
-  EXPECT_THROW(codec_.EncodeFile(Path("src"), Path("folder")), Error);
-  EXPECT_EQ(Read(Path("folder") / "inside"), "kept");
+  fs::create_directory(At("folder"));
+  Write(At("folder") / "inside", "kept");
+  EXPECT_THROW(codec_.EncodeFile(At("src"), At("folder")), Error);
+  EXPECT_EQ(Read(At("folder") / "inside"), "kept");
   EXPECT_EQ(Listing(), (std::vector<fs::path>{"folder", "src"}));
 }
 
 TEST_F(He3Files, LengthZeroBlockIsCopied) {
   const std::string block("\x48\x45\x33\x0D\x00\x00\x00\x00\x00\x01", 10);
-  Write(Path("src"), block);
-  codec_.DecodeFile(Path("src"), Path("dst"));
-  EXPECT_EQ(Read(Path("dst")), block);
+  Write(At("src"), block);
+  codec_.DecodeFile(At("src"), At("dst"));
+  EXPECT_EQ(Read(At("dst")), block);
 }
 
 }  // namespace

@@ -2,12 +2,8 @@
 # mnemora-tool encrypt / decrypt: round trips, the key file's line end, refusals
 # and usage errors.
 set -u
-tool=$1
-fail=0
-check() { if [ "$2" != "$3" ]; then echo "FAIL $1: got '$2' want '$3'"; fail=1; fi; }
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir" || exit 1
+source "$(dirname "$0")/testlib.sh"
+cd "$work" || exit 1
 
 head -c 3000 /dev/urandom > plain
 printf 'correct horse\n' > key

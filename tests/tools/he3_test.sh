@@ -2,11 +2,7 @@
 # mnemora-tool he3-encode / he3-decode: round trips, the raster's block size,
 # errors that leave the destination as it was, usage errors.
 set -u
-tool=$1
-fail=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-check() { if [ "$2" != "$3" ]; then echo "FAIL $1: got '$2' want '$3'"; fail=1; fi; }
+source "$(dirname "$0")/testlib.sh"
 
 printf 'abracadabra' > "$work/abra"
 "$tool" he3-encode "$work/abra" "$work/abra.he3"

@@ -1,11 +1,7 @@
 #!/usr/bin/env bash
 # mnemora-tool vault-list: records as loaded, missing and damaged files refused.
 set -u
-tool=$1
-fail=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-check() { if [ "$2" != "$3" ]; then echo "FAIL $1: got '$2' want '$3'"; fail=1; fi; }
+source "$(dirname "$0")/testlib.sh"
 
 # Header "MN\0", LastIndex 3; record 0 blank, "Mail" with 5 sealed bytes, a
 # tombstone, and an empty title over 2 sealed bytes; then a stale tail.

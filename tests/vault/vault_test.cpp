@@ -10,6 +10,7 @@
 
 #include "common/Error.h"
 #include "common/FileIo.h"
+#include "tests/support/ScratchFolder.h"
 #include "vault/Vault.h"
 
 #ifndef _WIN32
@@ -42,29 +43,18 @@ std::string AllBytes() {
   return s;
 }
 
-class VaultTest : public ::testing::Test {
+class VaultTest : public ScratchFolderTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("mnemora-vault-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    ScratchFolderTest::SetUp();
     file_ = dir_ / "data.mn";
   }
   void TearDown() override {
 #ifndef _WIN32
     ::chmod(dir_.c_str(), 0700);
 #endif
-    fs::remove_all(dir_);
+    ScratchFolderTest::TearDown();
   }
-  static void Write(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-  static std::string Read(const fs::path& p) { return ReadFileBytes(p, "test"); }
-  std::size_t EntriesInDir() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
-  }
-  fs::path dir_;
   fs::path file_;
 };
 
