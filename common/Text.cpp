@@ -48,26 +48,18 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
 
 }  // namespace
 
-std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
-  std::u16string out;
-  out.reserve(utf8.size());
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    char32_t cp = 0;
-    const std::size_t len = DecodeOne(utf8, pos, cp);
-    if (len == 0) return std::nullopt;
-    AppendUtf16(out, cp);
-    pos += len;
-  }
-  return out;
-}
+namespace {
 
-std::u16string Utf8ToUtf16Lenient(std::string_view utf8) {
+// Lenient decoding reads a byte that starts no well-formed sequence as the
+// character of the same number; strict decoding gives up on it.
+std::optional<std::u16string> Decode(std::string_view utf8, bool lenient) {
   std::u16string out;
   out.reserve(utf8.size());
   for (std::size_t pos = 0; pos < utf8.size();) {
     char32_t cp = 0;
     std::size_t len = DecodeOne(utf8, pos, cp);
     if (len == 0) {
+      if (!lenient) return std::nullopt;
       cp = static_cast<unsigned char>(utf8[pos]);
       len = 1;
     }
@@ -76,6 +68,12 @@ std::u16string Utf8ToUtf16Lenient(std::string_view utf8) {
   }
   return out;
 }
+
+}  // namespace
+
+std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) { return Decode(utf8, false); }
+
+std::u16string Utf8ToUtf16Lenient(std::string_view utf8) { return *Decode(utf8, true); }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
   std::string out;
