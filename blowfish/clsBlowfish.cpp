@@ -101,6 +101,14 @@ void clsBlowfish::ProgressStep(ProgressState& progress, std::size_t Offset) {
   RaiseProgress(progress.percent);
 }
 
+// The closing notification, unless a listener already set the operation's own
+// percentage to 100; it passes a separate variable.
+void clsBlowfish::ProgressDone(const ProgressState& progress) {
+  if (progress.percent == 100) return;
+  std::int32_t done = 100;
+  RaiseProgress(done);
+}
+
 // Frame word m (four bytes, read big-endian) is Head0, Head1, Head2 for m = 0 to 2
 // and the caller's data word m - 3 after that: the data move up by 12 bytes as the
 // pass goes, each word read before its place is written, so no separate move of the
@@ -178,10 +186,7 @@ void clsBlowfish::EncryptByte(std::vector<std::uint8_t>& byteArray, const std::s
   ProgressState progress(frame);
   EncipherChain(byteArray, SwapBytes(first), SwapBytes(second), SwapBytes(static_cast<std::uint32_t>(length)),
                 progress);
-  if (progress.percent != 100) {
-    std::int32_t done = 100;
-    RaiseProgress(done);
-  }
+  ProgressDone(progress);
 }
 
 void clsBlowfish::DecryptByte(std::vector<std::uint8_t>& byteArray, const std::string& Key) {
@@ -202,10 +207,7 @@ void clsBlowfish::DecryptByte(std::vector<std::uint8_t>& byteArray, const std::s
   const auto kept = static_cast<std::size_t>(length);
   if (kept > 0) std::memmove(byteArray.data(), byteArray.data() + kHeaderBytes, kept);
   byteArray.resize(kept);
-  if (progress.percent != 100) {
-    std::int32_t done = 100;
-    RaiseProgress(done);
-  }
+  ProgressDone(progress);
 }
 
 std::string clsBlowfish::EncryptString(const std::string& Text, const std::string& Key, bool OutputInHex) {

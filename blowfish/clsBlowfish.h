@@ -55,6 +55,7 @@ class clsBlowfish {
   void DecipherChain(std::vector<std::uint8_t>& Bytes, std::size_t Blocks, ProgressState& progress);
   void RaiseProgress(std::int32_t& Percent);
   void ProgressStep(ProgressState& progress, std::size_t Offset);
+  void ProgressDone(const ProgressState& progress);
 
   std::string TextToHex(const std::string& Text);
   std::string HexToText(const std::string& Text);

@@ -45,6 +45,31 @@ void WriteDestination(const std::filesystem::path& DestFile, const std::vector<s
 
 bool IsPacked(const std::vector<std::uint8_t>& block) { return block[2] == he3::kIdPacked; }
 
+// The text and file operations: the block and its closing notification, which
+// only a packed block gets.
+std::vector<std::uint8_t> EncodeWhole(const clsHuffman::ProgressHandler& handler, const std::string& bytes,
+                                      const char* source) {
+  const std::int32_t length = LengthOf(bytes.size(), source);
+  he3::Progress progress(&handler);
+  auto block = OutOfMemoryAsError(source, [&] { return he3::Encode(BytesOf(bytes), length, progress); });
+  if (IsPacked(block)) progress.Finish();
+  return block;
+}
+
+// The decoded bytes, or the block itself when it announces a length of 0; the
+// closing notification comes only from a packed block that was decoded.
+std::vector<std::uint8_t> DecodeWhole(const clsHuffman::ProgressHandler& handler, const std::string& block,
+                                      const char* source) {
+  const std::int32_t length = LengthOf(block.size(), source);
+  he3::Progress progress(&handler);
+  auto result = OutOfMemoryAsError(source, [&] {
+    return he3::Decode(BytesOf(block), length, progress, he3::DataWalk::kTables);
+  });
+  if (result.unchanged) return {block.begin(), block.end()};
+  if (block[2] != static_cast<char>(he3::kIdStored)) progress.Finish();
+  return std::move(result.bytes);
+}
+
 }  // namespace
 
 void clsHuffman::EncodeByte(std::vector<std::uint8_t>& byteArray, const std::int32_t& ByteLen) {
@@ -69,48 +94,25 @@ void clsHuffman::DecodeByte(std::vector<std::uint8_t>& byteArray, const std::int
 }
 
 std::string clsHuffman::EncodeString(const std::string& Text) {
-  const std::int32_t length = LengthOf(Text.size(), he3::kSrcEncodeString);
-  he3::Progress progress(&Progress_);
-  const auto block = OutOfMemoryAsError(he3::kSrcEncodeString, [&] { return he3::Encode(BytesOf(Text), length, progress); });
-  if (IsPacked(block)) progress.Finish();
+  const auto block = EncodeWhole(Progress_, Text, he3::kSrcEncodeString);
   return {block.begin(), block.end()};
 }
 
 std::string clsHuffman::DecodeString(const std::string& Text) {
-  const std::int32_t length = LengthOf(Text.size(), he3::kSrcDecodeString);
-  he3::Progress progress(&Progress_);
-  const auto result = OutOfMemoryAsError(he3::kSrcDecodeString, [&] {
-    return he3::Decode(BytesOf(Text), length, progress, he3::DataWalk::kTables);
-  });
-  if (result.unchanged) return Text;
-  if (Text[2] != static_cast<char>(he3::kIdStored)) progress.Finish();
-  return {result.bytes.begin(), result.bytes.end()};
+  const auto bytes = DecodeWhole(Progress_, Text, he3::kSrcDecodeString);
+  return {bytes.begin(), bytes.end()};
 }
 
 void clsHuffman::EncodeFile(const std::filesystem::path& SourceFile, const std::filesystem::path& DestFile) {
   if (!PathExists(SourceFile)) throw Error(kErrComponent, he3::kSrcEncodeFile, he3::kMsgNoSource);
-  const std::string bytes = ReadFileBytes(SourceFile, he3::kSrcEncodeFile);
-  const std::int32_t length = LengthOf(bytes.size(), he3::kSrcEncodeFile);
-  he3::Progress progress(&Progress_);
-  const auto block = OutOfMemoryAsError(he3::kSrcEncodeFile, [&] { return he3::Encode(BytesOf(bytes), length, progress); });
-  if (IsPacked(block)) progress.Finish();
+  const auto block = EncodeWhole(Progress_, ReadFileBytes(SourceFile, he3::kSrcEncodeFile), he3::kSrcEncodeFile);
   WriteDestination(DestFile, block, he3::kSrcEncodeFile);
 }
 
 void clsHuffman::DecodeFile(const std::filesystem::path& SourceFile, const std::filesystem::path& DestFile) {
   if (!PathExists(SourceFile)) throw Error(kErrComponent, he3::kSrcDecodeFile, he3::kMsgNoSource);
-  const std::string bytes = ReadFileBytes(SourceFile, he3::kSrcDecodeFile);
-  const std::int32_t length = LengthOf(bytes.size(), he3::kSrcDecodeFile);
-  he3::Progress progress(&Progress_);
-  auto result = OutOfMemoryAsError(he3::kSrcDecodeFile, [&] {
-    return he3::Decode(BytesOf(bytes), length, progress, he3::DataWalk::kTables);
-  });
-  if (result.unchanged) {
-    result.bytes.assign(bytes.begin(), bytes.end());
-  } else if (bytes[2] != static_cast<char>(he3::kIdStored)) {
-    progress.Finish();
-  }
-  WriteDestination(DestFile, result.bytes, he3::kSrcDecodeFile);
+  const auto bytes = DecodeWhole(Progress_, ReadFileBytes(SourceFile, he3::kSrcDecodeFile), he3::kSrcDecodeFile);
+  WriteDestination(DestFile, bytes, he3::kSrcDecodeFile);
 }
 
 }  // namespace mnemora

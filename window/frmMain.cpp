@@ -50,8 +50,10 @@ void SetBackColor(QWidget* widget, std::uint32_t bgr) {
   widget->setPalette(palette);
 }
 
+// Twips become device-independent pixels at the one fixed rate the picture uses
+// too; Qt scales those on high-density screens.
 void Place(QWidget* widget, int left, int top, int width, int height) {
-  widget->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
+  widget->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
 }
 
 }  // namespace
@@ -90,7 +92,7 @@ frmMain::~frmMain() = default;
 void frmMain::BuildLayout() {
   setWindowTitle(QString::fromUtf8(kCaption));
   setWindowIcon(QIcon(QString::fromUtf8(kWindowIconResource)));
-  setFixedSize(Twips(6510), Twips(3270));
+  setFixedSize(TwipsToPixels(6510), TwipsToPixels(3270));
   // A small font of our own, so that the texts fit the places the layout gives
   // them whatever the desktop's default is.
   QFont font(QStringLiteral("Liberation Sans"));
@@ -256,9 +258,7 @@ void frmMain::cmdAdd_Click() {
   // An error ends the program, so the button is only enabled again on success.
   cmdAdd->setEnabled(false);
   LoadVault();
-  const std::string raster = SamplePasswordRaster(*picPass, txtPass->text().toStdString());
-  picPass->update();
-  std::string sealed = Seal(raster);
+  std::string sealed = SampleAndSeal();
   vault_.Entries.push_back(VaultEntry{title, std::move(sealed)});
   SaveVault();
   FillList();
@@ -270,9 +270,7 @@ void frmMain::cmdChange_Click() {
   const int row = SelectedRow();
   cmdChange->setEnabled(false);
   LoadVault();
-  const std::string raster = SamplePasswordRaster(*picPass, txtPass->text().toStdString());
-  picPass->update();
-  std::string sealed = Seal(raster);
+  std::string sealed = SampleAndSeal();
   VaultEntry& entry = vault_.Entries[static_cast<std::size_t>(EntryOfRow(row))];
   entry.Title = txtName->text().toStdString();
   entry.SealedRaster = std::move(sealed);
@@ -303,7 +301,6 @@ void frmMain::List1_Click() {
   txtName->setText(text);
   const std::string raster = ReadEntryRaster(text.toStdString());
   DrawPasswordRaster(*picPass, raster);
-  picPass->update();
 }
 
 void frmMain::LoadVault() { vault_ = ::mnemora::LoadVault(VaultPath()); }
@@ -361,6 +358,10 @@ clsHuffman& frmMain::Huffman() {
 clsBlowfish& frmMain::Blowfish() {
   if (!blowfish_) blowfish_ = std::make_unique<clsBlowfish>();
   return *blowfish_;
+}
+
+std::string frmMain::SampleAndSeal() {
+  return Seal(SamplePasswordRaster(*picPass, txtPass->text().toStdString()));
 }
 
 std::string frmMain::Seal(const std::string& raster) {

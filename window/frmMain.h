@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "vault/Vault.h"
+#include "vault/raster/PictureSurface.h"
 #include "window/WindowToolkit.h"
 
 class QCloseEvent;
@@ -31,9 +32,6 @@ class PicturePanel;
 class clsBlowfish;
 class clsHuffman;
 class clsSHA256;
-
-// Twips to device-independent pixels; Qt scales those on high-density screens.
-constexpr int Twips(int twips) { return twips / 15; }
 
 // The first-run marker in the per-user settings store.
 inline const QString kMarkerApplication = QStringLiteral("Mnemora");
@@ -104,6 +102,8 @@ class frmMain : public QWidget {
   std::int32_t EntryOfRow(int row) const;
   bool RequireSelection();
 
+  // Prints and samples the typed password (the surface keeps showing it) and seals the raster.
+  std::string SampleAndSeal();
   std::string Seal(const std::string& raster);
   std::string Unseal(const std::string& sealed);
   clsHuffman& Huffman();

@@ -68,18 +68,38 @@ std::string KeyOf(MachinePlatform& platform) {
   return MachineKey(clsSHA256(), MachineFingerprint(bios.SystemBiosVersion(), GetVolumeSerial(platform, u"c:\\")));
 }
 
-void BM_Add(benchmark::State& state) {
-  MemoryPlatform machine;
+// A machine of known facts.
+MemoryPlatform& FakeMachine(MemoryPlatform& machine) {
   machine.SetVolumeSerial(0x12345678u);
-  const std::string key = KeyOf(machine);
-  Fixture fixture(key);
-  bench::AnsweringToolkit toolkit(QString::fromStdString(AccessCode(key)));
-  frmMain window(fixture.Folder(), toolkit, &machine);
-  if (!window.Load()) {
+  return machine;
+}
+
+// The window started and shown over the 1,000-entry fixture, on a fake machine.
+struct OpenWindow {
+  OpenWindow()
+      : key(KeyOf(FakeMachine(machine))),
+        fixture(key),
+        toolkit(QString::fromStdString(AccessCode(key))),
+        window(fixture.Folder(), toolkit, &machine) {
+    loaded = window.Load();
+    if (loaded) window.show();
+  }
+  MemoryPlatform machine;
+  std::string key;
+  Fixture fixture;
+  bench::AnsweringToolkit toolkit;
+  frmMain window;
+  bool loaded = false;
+};
+
+void BM_Add(benchmark::State& state) {
+  OpenWindow open;
+  frmMain& window = open.window;
+  const bench::AnsweringToolkit& toolkit = open.toolkit;
+  if (!open.loaded) {
     state.SkipWithError("start-up failed");
     return;
   }
-  window.show();
   int n = 0;
   for (auto _ : state) {
     window.txtName->setText(QStringLiteral("added %1").arg(++n));
@@ -92,17 +112,13 @@ void BM_Add(benchmark::State& state) {
 BENCHMARK(BM_Add)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Select(benchmark::State& state) {
-  MemoryPlatform machine;
-  machine.SetVolumeSerial(0x12345678u);
-  const std::string key = KeyOf(machine);
-  Fixture fixture(key);
-  bench::AnsweringToolkit toolkit(QString::fromStdString(AccessCode(key)));
-  frmMain window(fixture.Folder(), toolkit, &machine);
-  if (!window.Load()) {
+  OpenWindow open;
+  frmMain& window = open.window;
+  const bench::AnsweringToolkit& toolkit = open.toolkit;
+  if (!open.loaded) {
     state.SkipWithError("start-up failed");
     return;
   }
-  window.show();
   int row = 0;
   for (auto _ : state) {
     // Rows far down the list: the lookup walks the entries before them.

@@ -44,7 +44,7 @@ int main(int argc, char* argv[]) {
   }
   if (argc == 2 && (std::strcmp(argv[1], "bare") == 0 || std::strcmp(argv[1], "text") == 0)) {
     QWidget window;
-    window.setFixedSize(mnemora::Twips(6510), mnemora::Twips(3270));
+    window.setFixedSize(mnemora::TwipsToPixels(6510), mnemora::TwipsToPixels(3270));
     if (std::strcmp(argv[1], "text") == 0) new QLabel(QStringLiteral("Password:"), &window);
     window.installEventFilter(&exitOnPaint);
     window.show();

@@ -131,9 +131,15 @@ void PicturePanel::PrintText(const std::string& utf8Text) {
   Changed();
 }
 
+bool PicturePanel::PixelOf(std::int32_t x, std::int32_t y, int& px, int& py) {
+  px = TwipsToPixels(x);
+  py = TwipsToPixels(y);
+  return px >= 0 && py >= 0 && px < kAreaWidth && py < kAreaHeight;
+}
+
 std::int32_t PicturePanel::ReadPoint(std::int32_t x, std::int32_t y) const {
-  const std::int32_t px = TwipsToPixels(x), py = TwipsToPixels(y);
-  if (px < 0 || py < 0 || px >= kAreaWidth || py >= kAreaHeight) return kPointOutside;
+  int px = 0, py = 0;
+  if (!PixelOf(x, y, px, py)) return kPointOutside;
   return static_cast<std::int32_t>(ToBgr(area_.pixel(px, py)));
 }
 
@@ -141,8 +147,8 @@ void PicturePanel::ReadPoints(std::span<const TwipPoint> points, std::span<std::
   const uchar* bits = area_.constBits();
   const qsizetype stride = area_.bytesPerLine();
   for (std::size_t k = 0; k < points.size() && k < colors.size(); ++k) {
-    const std::int32_t px = TwipsToPixels(points[k].X), py = TwipsToPixels(points[k].Y);
-    if (px < 0 || py < 0 || px >= kAreaWidth || py >= kAreaHeight) {
+    int px = 0, py = 0;
+    if (!PixelOf(points[k].X, points[k].Y, px, py)) {
       colors[k] = kPointOutside;
       continue;
     }
@@ -152,8 +158,8 @@ void PicturePanel::ReadPoints(std::span<const TwipPoint> points, std::span<std::
 }
 
 void PicturePanel::SetPoint(std::int32_t x, std::int32_t y, std::uint32_t color) {
-  const std::int32_t px = TwipsToPixels(x), py = TwipsToPixels(y);
-  if (px < 0 || py < 0 || px >= kAreaWidth || py >= kAreaHeight) return;
+  int px = 0, py = 0;
+  if (!PixelOf(x, y, px, py)) return;
   reinterpret_cast<QRgb*>(area_.scanLine(py))[px] = ToQRgb(color);
   Changed();
 }

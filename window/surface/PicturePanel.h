@@ -55,6 +55,8 @@ class PicturePanel : public QFrame, public PictureSurface {
  private:
   void FillBackground();
   void Changed();
+  // The pixel of a twip point; false when it lies outside the drawing area.
+  static bool PixelOf(std::int32_t x, std::int32_t y, int& px, int& py);
 
   QImage area_;
   std::uint32_t backColor_;
