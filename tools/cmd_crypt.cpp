@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "blowfish/clsBlowfish.h"
-#include "common/Error.h"
 #include "common/FileIo.h"
 #include "tools/Command.h"
 #include "tools/ProgressBar.h"
@@ -72,13 +71,8 @@ int RunCrypt(const std::string& name, const std::vector<std::string>& args) {
   const auto parsed = Parse(args);
   if (!parsed) return UsageError(name);
 
-  std::string key;
-  try {
-    key = ReadFileBytes(parsed->keyFile, "mnemora-tool " + name);
-  } catch (const Error& e) {
-    std::fprintf(stderr, "mnemora-tool %s: %s\n", name.c_str(), e.Description().c_str());
-    return kExitFailed;
-  }
+  // An unreadable key file reaches the dispatcher as an error (exit status 1).
+  std::string key = ReadFileBytes(parsed->keyFile, "mnemora-tool " + name);
   // One line end, as an editor leaves it; a lone trailing CR is part of the key.
   if (key.size() >= 2 && key.compare(key.size() - 2, 2, "\r\n") == 0) {
     key.resize(key.size() - 2);

@@ -1,11 +1,8 @@
 // mnemora-tool he3-encode / he3-decode: a whole file to or from an HE3 block.
 
-#include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
-#include "common/Error.h"
 #include "huffman/clsHuffman.h"
 #include "tools/Command.h"
 #include "tools/ProgressBar.h"
@@ -17,21 +14,14 @@ int RunHe3(const std::string& name, bool encode, const std::vector<std::string>&
   if (args.size() != 2) return UsageError(name);
   const std::filesystem::path source(args[0]);
   const std::filesystem::path dest(args[1]);
-  try {
-    ProgressBar bar;
-    clsHuffman codec;
-    codec.SetProgressHandler([&bar](std::int16_t& percent) { bar.Show(percent); });
-    if (encode) {
-      codec.EncodeFile(source, dest);
-    } else {
-      codec.DecodeFile(source, dest);
-    }
-  } catch (const Error& error) {
-    std::fprintf(stderr, "mnemora-tool %s: %s\n", name.c_str(), error.Description().c_str());
-    return kExitFailed;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "mnemora-tool %s: %s\n", name.c_str(), error.what());
-    return kExitFailed;
+  // The codec's errors reach the dispatcher, which reports them with exit status 1.
+  ProgressBar bar;
+  clsHuffman codec;
+  codec.SetProgressHandler([&bar](std::int16_t& percent) { bar.Show(percent); });
+  if (encode) {
+    codec.EncodeFile(source, dest);
+  } else {
+    codec.DecodeFile(source, dest);
   }
   return kExitOk;
 }

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "common/Error.h"
 #include "tools/Command.h"
 #include "vault/Vault.h"
 
@@ -18,14 +17,9 @@ namespace {
 
 int RunVaultList(const std::vector<std::string>& args) {
   if (args.size() != 1) return UsageError("vault-list");
-  Vault vault;
-  try {
-    // Never creates the file: looking at a vault must not leave one behind.
-    vault = ReadVaultFile(std::filesystem::path(args[0]));
-  } catch (const Error& e) {
-    std::fprintf(stderr, "mnemora-tool vault-list: %s\n", e.Description().c_str());
-    return kExitFailed;
-  }
+  // Never creates the file: looking at a vault must not leave one behind. A
+  // missing or damaged file reaches the dispatcher as an error (exit status 1).
+  const Vault vault = ReadVaultFile(std::filesystem::path(args[0]));
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);  // titles go out as stored
 #endif
