@@ -25,6 +25,7 @@
 #include "resources/Resources.h"
 #include "sha256/clsSHA256.h"
 #include "vault/raster/PasswordRaster.h"
+#include "window/WindowPlacement.h"
 #include "window/surface/PicturePanel.h"
 
 namespace mnemora {
@@ -219,10 +220,7 @@ void frmMain::ApplyCaptionButtons() {
 void frmMain::showEvent(QShowEvent* event) {
   if (!centred_) {
     centred_ = true;
-    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-      const QRect area = screen->availableGeometry();
-      move(area.center() - QPoint(width() / 2, height() / 2));
-    }
+    CentreOnScreen(*this);
   }
   QWidget::showEvent(event);
 }

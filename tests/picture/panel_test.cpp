@@ -104,13 +104,45 @@ TEST(Resources, Bitmap101AndTheIconAreCompiledIn) {
                                      static_cast<std::uint32_t>(qBlue(wood.pixel(5, 7))) << 16));
 }
 
-TEST(PicturePanel, StartsInTheWindowBackgroundColour) {
-  PicturePanel panel;
-  const QRgb window = panel.palette().color(QPalette::Window).rgb();
-  const std::uint32_t bgr = qRed(window) | qGreen(window) << 8 | qBlue(window) << 16;
-  EXPECT_EQ(panel.BackColor(), bgr);
-  EXPECT_EQ(panel.ReadPoint(0, 0), static_cast<std::int32_t>(bgr));
-  EXPECT_EQ(panel.ReadPoint(6224, 584), static_cast<std::int32_t>(bgr));
+// Sets the application's palette for one scope, as a desktop theme would.
+class ScopedPalette {
+ public:
+  explicit ScopedPalette(const QPalette& palette) : saved_(QApplication::palette()) {
+    QApplication::setPalette(palette);
+  }
+  ~ScopedPalette() { QApplication::setPalette(saved_); }
+
+ private:
+  QPalette saved_;
+};
+
+TEST(PicturePanel, StartsInTheBaseColourOfTheDesktop) {
+  struct Theme {
+    const char* name;
+    QColor window, base, text;
+  };
+  // Window and base differ in both, so the test tells which one the surface took.
+  const Theme themes[] = {
+      {"light", QColor(0xEF, 0xEF, 0xEF), Qt::white, Qt::black},
+      {"dark", QColor(0x30, 0x30, 0x30), QColor(0x12, 0x34, 0x56), Qt::white},
+  };
+  for (const Theme& theme : themes) {
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Window, theme.window);
+    palette.setColor(QPalette::Base, theme.base);
+    palette.setColor(QPalette::Text, theme.text);
+    palette.setColor(QPalette::WindowText, theme.text);
+    const ScopedPalette scope(palette);
+    PicturePanel panel;
+    const auto base = static_cast<std::uint32_t>(theme.base.red() | theme.base.green() << 8 | theme.base.blue() << 16);
+    EXPECT_EQ(panel.BackColor(), base) << theme.name;
+    EXPECT_EQ(panel.DrawingArea().pixel(0, 0), theme.base.rgb()) << theme.name;
+    EXPECT_EQ(panel.ReadPoint(0, 0), static_cast<std::int32_t>(base)) << theme.name;
+    EXPECT_EQ(panel.ReadPoint(6224, 584), static_cast<std::int32_t>(base)) << theme.name;
+    // Clearing keeps the blank surface's colour until something sets another.
+    panel.Clear();
+    EXPECT_EQ(panel.ReadPoint(3000, 300), static_cast<std::int32_t>(base)) << theme.name;
+  }
 }
 
 TEST(PicturePanel, ReadingOutsideTheDrawingAreaGivesMinusOne) {
@@ -226,21 +258,17 @@ TEST(SamplePasswordRaster, DarkDesktopStillPrintsBlackInk) {
   PicturePanel light;
   const std::string expected = SamplePasswordRaster(light, "Password");
 
-  const QPalette saved = QApplication::palette();
-  QPalette dark = saved;
+  QPalette dark = QApplication::palette();
   dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
   dark.setColor(QPalette::WindowText, Qt::white);
   dark.setColor(QPalette::Text, Qt::white);
   dark.setColor(QPalette::Base, QColor(0x10, 0x10, 0x10));
-  QApplication::setPalette(dark);
-  {
-    PicturePanel panel;
-    EXPECT_EQ(panel.BackColor(), 0x202020u);
-    const std::string raster = SamplePasswordRaster(panel, "Password");
-    EXPECT_NE(raster.find('0'), std::string::npos);
-    EXPECT_EQ(raster, expected);
-  }
-  QApplication::setPalette(saved);
+  const ScopedPalette scope(dark);
+  PicturePanel panel;
+  EXPECT_EQ(panel.BackColor(), 0x101010u);
+  const std::string raster = SamplePasswordRaster(panel, "Password");
+  EXPECT_NE(raster.find('0'), std::string::npos);
+  EXPECT_EQ(raster, expected);
 }
 
 TEST(DrawPasswordRaster, DotsOnWoodWhereTheRasterHasZeros) {

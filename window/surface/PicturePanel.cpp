@@ -60,7 +60,9 @@ QFont MakePasswordFont() {
 PicturePanel::PicturePanel(QWidget* parent)
     : QFrame(parent),
       area_(kAreaWidth, kAreaHeight, QImage::Format_RGB32),
-      backColor_(ToBgr(palette().color(QPalette::Window).rgb())),
+      // Blank, the surface looks like the content area of a window: the base colour
+      // that text boxes and lists show, not the grey of dialogs and buttons.
+      backColor_(ToBgr(palette().color(QPalette::Base).rgb())),
       font_(MakePasswordFont()),
       fontAscent_(QFontMetrics(font_).ascent()),
       lineHeight_(QFontMetrics(font_).height()) {
