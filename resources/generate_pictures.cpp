@@ -1,8 +1,13 @@
 // Makes the program's own pictures: bitmap 101 (the wood-grain background of the
-// password picture) and the window icon. Deterministic: only integer hashing and
-// exact floating-point arithmetic (no libm), so every run writes the same bytes.
+// password picture), the window icon, and the desktop icon at any size.
+// Deterministic: only integer hashing and exact floating-point arithmetic (no
+// libm), so every run writes the same bytes.
 //
 //   generate_pictures <bitmap101.bmp> <icon.png>
+//   generate_pictures --icon SIZE <out.png>
+//
+// The icon is drawn at each size from its shapes, not scaled from another size;
+// at 64 pixels it is exactly the window icon.
 
 #include <algorithm>
 #include <array>
@@ -16,7 +21,9 @@ namespace {
 
 constexpr int kWoodWidth = 431;
 constexpr int kWoodHeight = 52;
-constexpr int kIconSize = 64;
+constexpr int kIconSize = 64;  // the window icon; also the unit of the icon's shapes
+constexpr int kMinIconSize = 16;
+constexpr int kMaxIconSize = 1024;
 
 struct Rgb {
   int r, g, b;
@@ -191,7 +198,7 @@ std::string Png(int width, int height, const std::vector<std::uint8_t>& rgba) {
   return out;
 }
 
-// Coverage of the icon's shapes at a point in icon pixels: a rounded tile of
+// Coverage of the icon's shapes at a point in 64-pixel icon units: a rounded tile of
 // wood, and on it a dark key drawn as a row of dots, like a redrawn password.
 struct IconSample {
   bool tile, edge, key;
@@ -222,15 +229,18 @@ IconSample IconAt(double x, double y) {
   return s;
 }
 
-std::vector<std::uint8_t> IconPixels() {
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kIconSize) * kIconSize * 4);
-  constexpr int kSub = 4;  // 4 x 4 samples per pixel for smooth edges
-  for (int y = 0; y < kIconSize; ++y) {
-    for (int x = 0; x < kIconSize; ++x) {
+// Each pixel averages 4 x 4 samples of the shapes, taken at the pixel's own
+// position on the 64-unit design, so every size gets edges sharp at that size.
+std::vector<std::uint8_t> IconPixels(int size) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * size * 4);
+  constexpr int kSub = 4;
+  const double unit = static_cast<double>(kIconSize) / size;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
       int r = 0, g = 0, b = 0, covered = 0;
       for (int sy = 0; sy < kSub; ++sy) {
         for (int sx = 0; sx < kSub; ++sx) {
-          const double px = x + (sx + 0.5) / kSub, py = y + (sy + 0.5) / kSub;
+          const double px = (x + (sx + 0.5) / kSub) * unit, py = (y + (sy + 0.5) / kSub) * unit;
           const IconSample s = IconAt(px, py);
           if (!s.tile) continue;
           Rgb c = PaletteColor(PaletteIndex(WoodShade(px * 3.0, py * 0.8)));
@@ -242,7 +252,7 @@ std::vector<std::uint8_t> IconPixels() {
           ++covered;
         }
       }
-      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kIconSize + x) * 4];
+      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
       if (covered > 0) {
         p[0] = static_cast<std::uint8_t>(r / covered);
         p[1] = static_cast<std::uint8_t>(g / covered);
@@ -265,14 +275,29 @@ bool WriteFile(const char* path, const std::string& bytes) {
   return true;
 }
 
+int Usage() {
+  std::fprintf(stderr,
+               "usage: generate_pictures <bitmap101.bmp> <icon.png>\n"
+               "       generate_pictures --icon SIZE <out.png>   (SIZE %d to %d pixels)\n",
+               kMinIconSize, kMaxIconSize);
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: generate_pictures <bitmap101.bmp> <icon.png>\n");
-    return 2;
+  if (argc == 4 && std::string(argv[1]) == "--icon") {
+    const std::string text = argv[2];
+    int size = 0;
+    for (char c : text) {
+      if (c < '0' || c > '9' || size > kMaxIconSize) return Usage();
+      size = size * 10 + (c - '0');
+    }
+    if (text.empty() || size < kMinIconSize || size > kMaxIconSize) return Usage();
+    return WriteFile(argv[3], Png(size, size, IconPixels(size))) ? 0 : 1;
   }
+  if (argc != 3) return Usage();
   if (!WriteFile(argv[1], WoodBitmap())) return 1;
-  if (!WriteFile(argv[2], Png(kIconSize, kIconSize, IconPixels()))) return 1;
+  if (!WriteFile(argv[2], Png(kIconSize, kIconSize, IconPixels(kIconSize)))) return 1;
   return 0;
 }

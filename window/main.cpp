@@ -9,6 +9,7 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(mnemora::kProgramTitle);
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.mnemora.Mnemora"));
 
   mnemora::QtToolkit toolkit;
   const std::filesystem::path folder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
