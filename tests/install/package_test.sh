@@ -7,7 +7,7 @@ set -u
 source "$(dirname "$0")/lib.sh"
 build=$1 files=$2
 
-expect "cpack" cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work"
+expect "cpack" "${CPACK:-cpack}" --config "$build/CPackConfig.cmake" -G DEB -B "$work"
 debs=("$work"/mnemora_*.deb)
 deb=${debs[0]}
 [ -f "$deb" ] || { echo "FAIL cpack made no mnemora_*.deb"; exit 1; }

@@ -8,7 +8,7 @@ build=$1 files=$2 app_id=$3
 stage=$work/stage
 prefix=$stage/usr
 
-expect "cmake --install" env DESTDIR="$stage" cmake --install "$build" --prefix /usr
+expect "cmake --install" env DESTDIR="$stage" "${CMAKE:-cmake}" --install "$build" --prefix /usr
 [ $fail -eq 0 ] || exit 1
 
 # Exactly the listed files, each with its mode; every folder 0755.
