@@ -95,10 +95,17 @@ class BlowfishCore {
   // words of block k, put(k, l, r) takes its ciphertext. Chaining is serial, so the
   // XORs with P[0] and P[17] are folded into the plaintext words, leaving one XOR
   // per word between one block's rounds and the next's.
+  // A chain may be enciphered in pieces: the carry holds the last ciphertext
+  // block between them, as it stood before P[17].
+  struct ChainCarry {
+    bool started = false;
+    std::uint32_t lastL = 0, lastR = 0;
+  };
   template <class Next, class Put>
-  void EncipherChain(std::size_t blocks, Next next, Put put) const {
+  void EncipherChain(std::size_t blocks, Next next, Put put, ChainCarry& carry) const {
     const std::uint32_t p0 = PArray[0], p17 = PArray[17];
-    std::uint32_t lastR = p17, lastL = 0;  // a zero block before the first, as it stood before P[17]
+    // Before the first block, a zero block.
+    std::uint32_t lastR = carry.started ? carry.lastR : p17, lastL = carry.started ? carry.lastL : 0;
     for (std::size_t k = 0; k < blocks; ++k) {
       std::uint32_t a, b;
       next(k, a, b);
@@ -108,6 +115,12 @@ class BlowfishCore {
       lastL = l;
       put(k, r ^ p17, l);
     }
+    carry = {true, lastL, lastR};
+  }
+  template <class Next, class Put>
+  void EncipherChain(std::size_t blocks, Next next, Put put) const {
+    ChainCarry carry;
+    EncipherChain(blocks, next, put, carry);
   }
 
   void DecipherBlock(std::uint32_t& L, std::uint32_t& R) const {

@@ -1,14 +1,18 @@
 #include "blowfish/clsBlowfish.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
+#include <optional>
 #include <random>
 #include <string_view>
 
 #include "common/Error.h"
-#include "common/FileIo.h"
+#include "common/FileStreams.h"
 
 namespace mnemora {
 
@@ -19,6 +23,8 @@ constexpr std::size_t kHeaderBytes = 12;     // random words and size descriptor
 constexpr std::size_t kMinSpare = 12;        // N - L for a sound frame ...
 constexpr std::size_t kMaxSpare = 19;        // ... header plus up to 7 padding bytes
 constexpr int kDecipherLanes = 4;            // blocks deciphered side by side
+constexpr std::size_t kPieceBytes = 256 * 1024;  // a file goes through the cipher this much at a time
+constexpr std::uint64_t kLargestData = std::numeric_limits<std::int32_t>::max() - kMaxSpare;
 
 std::uint32_t SwapBytes(std::uint32_t v) {
   return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
@@ -37,6 +43,34 @@ int HexDigitValue(char c) {
   return -1;
 }
 
+void WriteLittleEndian(std::uint8_t* at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// The two words of the first block. It hides the rest of the chain, so it comes
+// from the system's secure source, not a clock-seeded generator; below 2^31 as
+// the frame expects.
+std::array<std::uint32_t, 2> RandomPrefix() {
+  std::random_device random;
+  const std::uint32_t first = random() & 0x7FFFFFFFu;
+  const std::uint32_t second = random() & 0x7FFFFFFFu;
+  return {first, second};
+}
+
+// The number of data bytes a deciphered frame of `frame` bytes carries, or none
+// when its size descriptor is out of range or the frame cannot hold one (a
+// partial last block, too short). A negative descriptor is refused the same way
+// rather than cutting to it.
+std::optional<std::size_t> CarriedLength(const std::uint8_t* bytes, std::size_t frame) {
+  if (frame % 8 != 0 || frame < kHeaderBytes) return std::nullopt;
+  const std::int32_t length = ReadLittleEndian(bytes + kPrefixBytes);
+  const std::int64_t spare = static_cast<std::int64_t>(frame) - length;
+  if (length < 0 || spare < static_cast<std::int64_t>(kMinSpare) || spare > static_cast<std::int64_t>(kMaxSpare)) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(length);
+}
+
 std::vector<std::uint8_t> ToBytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::string ToText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
@@ -49,6 +83,8 @@ struct clsBlowfish::ProgressState {
   std::size_t length;
   std::int32_t percent = 0;
   std::int64_t next = 0;  // the byte offset that raises the next notification
+  std::size_t raisedAt = 0;  // the offset of the block that raised the last one
+  bool silent = false;       // a second pass over blocks already reported
 };
 
 std::size_t CipherFrameLength(std::size_t dataLength) {
@@ -73,13 +109,13 @@ void clsBlowfish::ApplyKey(const std::string& New_Value) {
   if (!New_Value.empty()) Key(New_Value);
 }
 
-void clsBlowfish::ReadBlockWord(std::uint32_t& Word, const std::vector<std::uint8_t>& Bytes, std::size_t Offset) {
-  const std::uint8_t* at = Bytes.data() + Offset;
+void clsBlowfish::ReadBlockWord(std::uint32_t& Word, const std::uint8_t* Bytes, std::size_t Offset) {
+  const std::uint8_t* at = Bytes + Offset;
   Word = (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | at[3];
 }
 
-void clsBlowfish::WriteBlockWord(std::uint32_t Word, std::vector<std::uint8_t>& Bytes, std::size_t Offset) {
-  std::uint8_t* at = Bytes.data() + Offset;
+void clsBlowfish::WriteBlockWord(std::uint32_t Word, std::uint8_t* Bytes, std::size_t Offset) {
+  std::uint8_t* at = Bytes + Offset;
   at[0] = static_cast<std::uint8_t>(Word >> 24);
   at[1] = static_cast<std::uint8_t>(Word >> 16);
   at[2] = static_cast<std::uint8_t>(Word >> 8);
@@ -93,11 +129,12 @@ void clsBlowfish::RaiseProgress(std::int32_t& Percent) {
 // One progress step for the block at `Offset`. A listener's write to the percentage
 // lands in the operation's own variable, which the closing comparison reads.
 void clsBlowfish::ProgressStep(ProgressState& progress, std::size_t Offset) {
-  if (static_cast<std::int64_t>(Offset) < progress.next) return;
+  if (progress.silent || static_cast<std::int64_t>(Offset) < progress.next) return;
   const double n = static_cast<double>(progress.length);
   progress.percent = static_cast<std::int32_t>(std::floor(static_cast<double>(Offset) / n * 100));
   // nearbyint rounds a value exactly halfway to the even integer.
   progress.next = static_cast<std::int64_t>(std::nearbyint(n * ((progress.percent + 1) / 100.0) + 1));
+  progress.raisedAt = Offset;
   RaiseProgress(progress.percent);
 }
 
@@ -116,30 +153,54 @@ void clsBlowfish::ProgressDone(const ProgressState& progress) {
 void clsBlowfish::EncipherChain(std::vector<std::uint8_t>& Bytes, std::uint32_t Head0, std::uint32_t Head1,
                                 std::uint32_t Head2, ProgressState& progress) {
   std::uint32_t a = Head0, b = Head1, c = Head2;
+  std::uint8_t* const bytes = Bytes.data();
   Tables.EncipherChain(
       Bytes.size() / 8,
       [&](std::size_t k, std::uint32_t& left, std::uint32_t& right) {
         left = a;
         right = b;
         a = c;
-        ReadBlockWord(b, Bytes, 8 * k);
-        ReadBlockWord(c, Bytes, 8 * k + 4);
+        ReadBlockWord(b, bytes, 8 * k);
+        ReadBlockWord(c, bytes, 8 * k + 4);
       },
       [&](std::size_t k, std::uint32_t left, std::uint32_t right) {
-        WriteBlockWord(left, Bytes, 8 * k);
-        WriteBlockWord(right, Bytes, 8 * k + 4);
+        WriteBlockWord(left, bytes, 8 * k);
+        WriteBlockWord(right, bytes, 8 * k + 4);
         ProgressStep(progress, 8 * k);
       });
 }
 
-void clsBlowfish::DecipherChain(std::vector<std::uint8_t>& Bytes, std::size_t Blocks, ProgressState& progress) {
+// A piece of a frame laid out in place, whose first block sits at `FirstOffset`
+// of the frame; the carry links it to the piece before.
+void clsBlowfish::EncipherPiece(std::uint8_t* Bytes, std::size_t Blocks, std::size_t FirstOffset,
+                                blowfish_detail::VariantCore::ChainCarry& carry, ProgressState& progress) {
+  Tables.EncipherChain(
+      Blocks,
+      [&](std::size_t k, std::uint32_t& left, std::uint32_t& right) {
+        ReadBlockWord(left, Bytes, 8 * k);
+        ReadBlockWord(right, Bytes, 8 * k + 4);
+      },
+      [&](std::size_t k, std::uint32_t left, std::uint32_t right) {
+        WriteBlockWord(left, Bytes, 8 * k);
+        WriteBlockWord(right, Bytes, 8 * k + 4);
+        ProgressStep(progress, FirstOffset + 8 * k);
+      },
+      carry);
+}
+
+// Deciphers `Blocks` whole blocks in place, the first at `FirstOffset` of the
+// frame; `previous` holds the ciphertext block before them (zero at the start).
+void clsBlowfish::DecipherPiece(std::uint8_t* Bytes, std::size_t Blocks, std::size_t FirstOffset,
+                                std::uint32_t (&previous)[2], ProgressState& progress) {
   // Each block's deciphering needs only ciphertext, so runs of blocks between two
   // notifications are deciphered several at a time; a listener still sees exactly
   // the blocks up to the notifying one deciphered.
-  std::uint32_t prevL = 0, prevR = 0;
+  const std::size_t firstBlock = FirstOffset / 8;
+  std::uint32_t prevL = previous[0], prevR = previous[1];
   std::size_t b = 0;
   while (b < Blocks) {
-    const auto due = progress.next <= 0 ? std::size_t{0} : static_cast<std::size_t>((progress.next + 7) / 8);
+    const auto dueInFrame = progress.next <= 0 ? std::size_t{0} : static_cast<std::size_t>((progress.next + 7) / 8);
+    const std::size_t due = progress.silent ? Blocks : dueInFrame > firstBlock ? dueInFrame - firstBlock : 0;
     const std::size_t end = due < Blocks ? std::max(due, b) + 1 : Blocks;
     for (; end - b >= kDecipherLanes; b += kDecipherLanes) {
       std::uint32_t cl[kDecipherLanes], cr[kDecipherLanes], l[kDecipherLanes], r[kDecipherLanes];
@@ -168,7 +229,9 @@ void clsBlowfish::DecipherChain(std::vector<std::uint8_t>& Bytes, std::size_t Bl
       prevL = cl;
       prevR = cr;
     }
-    ProgressStep(progress, 8 * (end - 1));
+    previous[0] = prevL;
+    previous[1] = prevR;
+    ProgressStep(progress, FirstOffset + 8 * (end - 1));
   }
 }
 
@@ -177,37 +240,30 @@ void clsBlowfish::EncryptByte(std::vector<std::uint8_t>& byteArray, const std::s
   const std::size_t length = byteArray.size();
   const std::size_t frame = CipherFrameLength(length);
   byteArray.resize(frame);  // the new bytes, zero, end as the padding
-  // The first block hides the rest of the chain, so it comes from the system's
-  // secure source, not a clock-seeded generator; below 2^31 as the frame expects.
-  // The header's fields are little-endian; the block words read them big-endian.
-  std::random_device random;
-  const std::uint32_t first = random() & 0x7FFFFFFFu;
-  const std::uint32_t second = random() & 0x7FFFFFFFu;
+  const auto prefix = RandomPrefix();
   ProgressState progress(frame);
-  EncipherChain(byteArray, SwapBytes(first), SwapBytes(second), SwapBytes(static_cast<std::uint32_t>(length)),
+  // The header's fields are little-endian; the block words read them big-endian.
+  EncipherChain(byteArray, SwapBytes(prefix[0]), SwapBytes(prefix[1]), SwapBytes(static_cast<std::uint32_t>(length)),
                 progress);
   ProgressDone(progress);
 }
 
 void clsBlowfish::DecryptByte(std::vector<std::uint8_t>& byteArray, const std::string& Key) {
-  ApplyKey(Key);
-  const std::size_t frame = byteArray.size();
-  ProgressState progress(frame);
-  DecipherChain(byteArray, frame / 8, progress);
-  // A damaged or wrongly keyed frame is not an error here: a partial last block, a
-  // frame too short for its size descriptor or a descriptor out of range ends the
-  // operation with the blocks deciphered so far in place and the full length kept.
-  // A negative descriptor is refused the same way rather than cutting to it.
-  if (frame % 8 != 0 || frame < kHeaderBytes) return;
-  const std::int32_t length = ReadLittleEndian(byteArray.data() + kPrefixBytes);
-  const std::int64_t spare = static_cast<std::int64_t>(frame) - length;
-  if (length < 0 || spare < static_cast<std::int64_t>(kMinSpare) || spare > static_cast<std::int64_t>(kMaxSpare)) {
-    return;
+  // Nothing fails out of here: a listener's failure ends the operation like a
+  // damaged frame does, with the blocks deciphered so far in place.
+  try {
+    ApplyKey(Key);
+    const std::size_t frame = byteArray.size();
+    ProgressState progress(frame);
+    std::uint32_t previous[2] = {0, 0};
+    DecipherPiece(byteArray.data(), frame / 8, 0, previous, progress);
+    const auto kept = CarriedLength(byteArray.data(), frame);
+    if (!kept) return;
+    if (*kept > 0) std::memmove(byteArray.data(), byteArray.data() + kHeaderBytes, *kept);
+    byteArray.resize(*kept);
+    ProgressDone(progress);
+  } catch (...) {
   }
-  const auto kept = static_cast<std::size_t>(length);
-  if (kept > 0) std::memmove(byteArray.data(), byteArray.data() + kHeaderBytes, kept);
-  byteArray.resize(kept);
-  ProgressDone(progress);
 }
 
 std::string clsBlowfish::EncryptString(const std::string& Text, const std::string& Key, bool OutputInHex) {
@@ -224,43 +280,150 @@ std::string clsBlowfish::DecryptString(std::string& Text, const std::string& Key
   return ToText(bytes);
 }
 
-namespace {
+// The file operations stream: one piece of the frame at a time goes from the
+// input through the cipher to the output, so memory does not grow with the file.
+// Every output byte, return value and notification is that of reading the whole
+// file, running the byte operation and writing the result.
 
-// Reads, transforms and atomically writes a whole file; any failure answers false.
-template <class Transform>
-bool TransformFile(const std::filesystem::path& InFile, const std::filesystem::path& OutFile, bool Overwrite,
-                   const char* source, Transform transform) noexcept {
-  try {
-    if (!PathExists(InFile)) return false;
-    if (PathExists(OutFile) && !Overwrite) return false;
-    std::vector<std::uint8_t> bytes;
-    {
-      const std::string raw = ReadFileBytes(InFile, source);
-      if (raw.empty()) return false;
-      bytes.assign(raw.begin(), raw.end());
-    }
-    transform(bytes);
-    // A temporary file renamed over OutFile: a failure part-way leaves the old
-    // output whole instead of deleted or half-written.
-    ReplaceFile(OutFile, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), source);
-    return true;
-  } catch (...) {
-    return false;
+void clsBlowfish::EncryptStream(InputFile& in, OutputFile& out) {
+  const std::size_t length = static_cast<std::size_t>(in.Size());
+  const std::size_t frame = CipherFrameLength(length);
+  const std::size_t pieceSize = std::min(kPieceBytes, frame);
+  const auto piece = std::make_unique_for_overwrite<std::uint8_t[]>(pieceSize);
+  const auto prefix = RandomPrefix();
+  WriteLittleEndian(piece.get(), prefix[0]);
+  WriteLittleEndian(piece.get() + 4, prefix[1]);
+  WriteLittleEndian(piece.get() + kPrefixBytes, static_cast<std::uint32_t>(length));
+  ProgressState progress(frame);
+  blowfish_detail::VariantCore::ChainCarry carry;
+  const std::size_t dataEnd = kHeaderBytes + length;
+  for (std::size_t offset = 0; offset < frame; offset += pieceSize) {
+    const std::size_t size = std::min(pieceSize, frame - offset);
+    const std::size_t dataFrom = std::max(offset, kHeaderBytes);
+    const std::size_t dataTo = std::min(offset + size, dataEnd);
+    if (dataTo > dataFrom) in.Read(piece.get() + (dataFrom - offset), dataTo - dataFrom);
+    const std::size_t padFrom = std::max(offset, dataEnd);
+    if (padFrom < offset + size) std::memset(piece.get() + (padFrom - offset), 0, offset + size - padFrom);
+    EncipherPiece(piece.get(), size / 8, offset, carry, progress);
+    out.Write(piece.get(), size);
   }
+  in.ExpectEnd();
+  ProgressDone(progress);
 }
 
-}  // namespace
+// What one pass of DecryptFile deciphers, and what it found.
+struct clsBlowfish::DecryptPass {
+  ProgressState* progress;
+  std::size_t decipherBlocks;  // blocks after these pass through as they are
+  bool mayCut;                 // false: the whole frame is written
+  bool cut = false;            // the frame's data alone is written
+  bool stopped = false;        // a listener failed ...
+  std::size_t stoppedAfter = 0;  // ... after this block was deciphered
+};
+
+void clsBlowfish::RunDecryptPass(InputFile& in, OutputFile& out, DecryptPass& pass) {
+  const std::size_t frame = static_cast<std::size_t>(in.Size());
+  const std::size_t pieceSize = std::min(kPieceBytes, frame);
+  const auto piece = std::make_unique_for_overwrite<std::uint8_t[]>(pieceSize);
+  std::uint32_t previous[2] = {0, 0};
+  std::size_t keepFrom = 0, keepTo = frame;  // the frame bytes written
+  for (std::size_t offset = 0; offset < frame; offset += pieceSize) {
+    const std::size_t size = std::min(pieceSize, frame - offset);
+    in.Read(piece.get(), size);
+    const std::size_t firstBlock = offset / 8;
+    const std::size_t blocks = pass.stopped || pass.decipherBlocks <= firstBlock
+                                   ? 0
+                                   : std::min(size / 8, pass.decipherBlocks - firstBlock);
+    try {
+      DecipherPiece(piece.get(), blocks, offset, previous, *pass.progress);
+    } catch (...) {
+      pass.stopped = true;
+      pass.stoppedAfter = pass.progress->raisedAt / 8;
+    }
+    // The first piece holds the size descriptor; a pass that runs to its end
+    // keeps only the data when the descriptor is sound.
+    if (offset == 0 && pass.mayCut && !pass.stopped) {
+      if (const auto kept = CarriedLength(piece.get(), frame)) {
+        pass.cut = true;
+        keepFrom = kHeaderBytes;
+        keepTo = kHeaderBytes + *kept;
+      }
+    }
+    if (pass.stopped && pass.cut) return;  // the caller starts over
+    const std::size_t from = std::max(keepFrom, offset), to = std::min(keepTo, offset + size);
+    if (to > from) out.Write(piece.get() + (from - offset), to - from);
+  }
+  in.ExpectEnd();
+}
+
+void clsBlowfish::DecryptStream(InputFile& in, const std::filesystem::path& OutFile, bool Overwrite,
+                                const char* source) {
+  const auto existing = Overwrite ? OutputFile::Existing::kReplaceRegular : OutputFile::Existing::kRefuse;
+  ProgressState progress(static_cast<std::size_t>(in.Size()));
+  DecryptPass pass{&progress, SIZE_MAX, true};
+  {
+    OutputFile out(OutFile, existing, source);
+    if (in.Size() == 0) throw Error(kErrPathFileAccess, source, FileFailure("Cannot decrypt", in.Path(), "the file is empty"));
+    RunDecryptPass(in, out, pass);
+    if (!(pass.stopped && pass.cut)) {
+      if (pass.cut) {
+        try {
+          ProgressDone(progress);
+        } catch (...) {
+        }
+      }
+      out.Publish();
+      return;
+    }
+  }
+  // A listener failed after the data had begun to go out without the header: the
+  // result is the whole frame, deciphered up to the block that notified it.
+  in.Rewind();
+  OutputFile out(OutFile, existing, source);
+  ProgressState silent(static_cast<std::size_t>(in.Size()));
+  silent.silent = true;
+  DecryptPass redo{&silent, pass.stoppedAfter + 1, false};
+  RunDecryptPass(in, out, redo);
+  out.Publish();
+}
+
+bool clsBlowfish::RunFileOperation(const std::filesystem::path& InFile, const std::filesystem::path& OutFile,
+                                   bool Overwrite, const std::string& Key, bool encrypt) {
+  const char* const source = encrypt ? "clsBlowfish.EncryptFile()" : "clsBlowfish.DecryptFile()";
+  FileError_.reset();
+  try {
+    ApplyKey(Key);  // before anything can answer false
+    InputFile in(InFile, source);
+    if (!encrypt) {
+      DecryptStream(in, OutFile, Overwrite, source);
+      return true;
+    }
+    OutputFile out(OutFile, Overwrite ? OutputFile::Existing::kReplaceRegular : OutputFile::Existing::kRefuse, source);
+    if (in.Size() == 0) throw Error(kErrPathFileAccess, source, FileFailure("Cannot encrypt", InFile, "the file is empty"));
+    if (in.Size() > kLargestData) {
+      throw Error(kErrOverflow, source, FileFailure("Cannot encrypt", InFile, "the file is larger than 2 GiB"));
+    }
+    EncryptStream(in, out);
+    out.Publish();
+    return true;
+  } catch (const Error& e) {
+    FileError_ = e;
+  } catch (const std::bad_alloc&) {
+    FileError_ = Error(kErrOutOfMemory, source, "Out of memory");
+  } catch (...) {
+    FileError_ = Error(kErrComponent, source, "The progress listener failed");
+  }
+  return false;
+}
 
 bool clsBlowfish::EncryptFile(const std::filesystem::path& InFile, const std::filesystem::path& OutFile,
                               bool Overwrite, const std::string& Key) {
-  return TransformFile(InFile, OutFile, Overwrite, "clsBlowfish.EncryptFile()",
-                       [&](std::vector<std::uint8_t>& bytes) { EncryptByte(bytes, Key); });
+  return RunFileOperation(InFile, OutFile, Overwrite, Key, true);
 }
 
 bool clsBlowfish::DecryptFile(const std::filesystem::path& InFile, const std::filesystem::path& OutFile,
                               bool Overwrite, const std::string& Key) {
-  return TransformFile(InFile, OutFile, Overwrite, "clsBlowfish.DecryptFile()",
-                       [&](std::vector<std::uint8_t>& bytes) { DecryptByte(bytes, Key); });
+  return RunFileOperation(InFile, OutFile, Overwrite, Key, false);
 }
 
 std::string clsBlowfish::TextToHex(const std::string& Text) {

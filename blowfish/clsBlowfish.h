@@ -8,15 +8,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "blowfish/BlowfishCore.h"
+#include "common/Error.h"
 
 namespace mnemora {
 
 struct BlowfishTestAccess;
+class InputFile;
+class OutputFile;
 
 class clsBlowfish {
  public:
@@ -37,25 +41,37 @@ class clsBlowfish {
                    const std::string& Key = {});
   bool DecryptFile(const std::filesystem::path& InFile, const std::filesystem::path& OutFile, bool Overwrite = false,
                    const std::string& Key = {});
+  // Why the last EncryptFile or DecryptFile answered false ("Cannot write 'out':
+  // File exists"); nullptr after a success.
+  const Error* LastFileError() const { return FileError_ ? &*FileError_ : nullptr; }
 
  private:
   friend struct BlowfishTestAccess;
 
   struct ProgressState;
+  struct DecryptPass;
 
   void ApplyKey(const std::string& New_Value);
   std::uint32_t RoundFunction(std::uint32_t x) const { return Tables.RoundFunction(x); }
   void EncipherBlock(std::uint32_t& L, std::uint32_t& R) const { Tables.EncipherBlock(L, R); }
   void DecipherBlock(std::uint32_t& L, std::uint32_t& R) const { Tables.DecipherBlock(L, R); }
-  // Four bytes at `offset`, most significant first; the caller keeps them in range.
-  static void ReadBlockWord(std::uint32_t& Word, const std::vector<std::uint8_t>& Bytes, std::size_t Offset);
-  static void WriteBlockWord(std::uint32_t Word, std::vector<std::uint8_t>& Bytes, std::size_t Offset);
+  // Four bytes at `Offset`, most significant first; the caller keeps them in range.
+  static void ReadBlockWord(std::uint32_t& Word, const std::uint8_t* Bytes, std::size_t Offset);
+  static void WriteBlockWord(std::uint32_t Word, std::uint8_t* Bytes, std::size_t Offset);
   void EncipherChain(std::vector<std::uint8_t>& Bytes, std::uint32_t Head0, std::uint32_t Head1, std::uint32_t Head2,
                      ProgressState& progress);
-  void DecipherChain(std::vector<std::uint8_t>& Bytes, std::size_t Blocks, ProgressState& progress);
+  void EncipherPiece(std::uint8_t* Bytes, std::size_t Blocks, std::size_t FirstOffset,
+                     blowfish_detail::VariantCore::ChainCarry& carry, ProgressState& progress);
+  void DecipherPiece(std::uint8_t* Bytes, std::size_t Blocks, std::size_t FirstOffset, std::uint32_t (&previous)[2],
+                     ProgressState& progress);
   void RaiseProgress(std::int32_t& Percent);
   void ProgressStep(ProgressState& progress, std::size_t Offset);
   void ProgressDone(const ProgressState& progress);
+  bool RunFileOperation(const std::filesystem::path& InFile, const std::filesystem::path& OutFile, bool Overwrite,
+                        const std::string& Key, bool encrypt);
+  void EncryptStream(InputFile& in, OutputFile& out);
+  void DecryptStream(InputFile& in, const std::filesystem::path& OutFile, bool Overwrite, const char* source);
+  void RunDecryptPass(InputFile& in, OutputFile& out, DecryptPass& pass);
 
   std::string TextToHex(const std::string& Text);
   std::string HexToText(const std::string& Text);
@@ -64,6 +80,7 @@ class clsBlowfish {
   std::string BufferText() const;
 
   ProgressHandler Progress_;
+  std::optional<Error> FileError_;
   blowfish_detail::VariantCore Tables;  // PArray and SBox
   std::string CurrentKey;
   std::string TextBuffer;

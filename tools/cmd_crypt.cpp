@@ -7,18 +7,18 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "blowfish/clsBlowfish.h"
+#include "common/Error.h"
 #include "common/FileIo.h"
+#include "common/FileStreams.h"
 #include "tools/Command.h"
+#include "tools/Messages.h"
 #include "tools/ProgressBar.h"
 
 namespace mnemora::tool {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct CryptArgs {
   bool overwrite = false;
@@ -58,15 +58,6 @@ std::optional<CryptArgs> Parse(const std::vector<std::string>& args) {
   return parsed;
 }
 
-// Why the operation answered false, as far as can be told from outside.
-std::string Reason(const CryptArgs& a) {
-  if (!PathExists(a.in)) return "cannot read '" + a.in + "'";
-  std::error_code ec;
-  if (fs::file_size(a.in, ec) == 0 && !ec) return "'" + a.in + "' is empty";
-  if (PathExists(a.out) && !a.overwrite) return "'" + a.out + "' exists (--overwrite replaces it)";
-  return "cannot read '" + a.in + "' or write '" + a.out + "'";
-}
-
 int RunCrypt(const std::string& name, const std::vector<std::string>& args) {
   const auto parsed = Parse(args);
   if (!parsed) return UsageError(name);
@@ -81,8 +72,7 @@ int RunCrypt(const std::string& name, const std::vector<std::string>& args) {
   }
   if (key.empty()) {
     // An empty key would leave the cipher on its unkeyed tables.
-    std::fprintf(stderr, "mnemora-tool %s: the key file '%s' holds no key\n", name.c_str(), parsed->keyFile.c_str());
-    return kExitFailed;
+    return ReportFailure(name, CannotText("Cannot use", parsed->keyFile, "the key file holds no key"));
   }
 
   clsBlowfish cipher;
@@ -91,8 +81,12 @@ int RunCrypt(const std::string& name, const std::vector<std::string>& args) {
   const bool ok = name == "encrypt" ? cipher.EncryptFile(parsed->in, parsed->out, parsed->overwrite, key)
                                     : cipher.DecryptFile(parsed->in, parsed->out, parsed->overwrite, key);
   if (!ok) {
-    std::fprintf(stderr, "mnemora-tool %s: %s\n", name.c_str(), Reason(*parsed).c_str());
-    return kExitFailed;
+    const Error* error = cipher.LastFileError();
+    std::string text = error ? error->Description() : "the operation failed";
+    if (error && error->Number() == kErrFileAlreadyExists && !parsed->overwrite) {
+      text += " (--overwrite replaces a regular file)";
+    }
+    return ReportFailure(name, text);
   }
   return kExitOk;
 }

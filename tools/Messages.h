@@ -1,0 +1,20 @@
+#pragma once
+// One style for every failure the tool reports: the command, what failed on which
+// file, and the system's reason, as in
+//   mnemora-tool encrypt: Cannot write 'out.enc': No such file or directory
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace mnemora::tool {
+
+// "Cannot read 'notes.txt': No such file or directory" for the error number `err`.
+std::string CannotText(std::string_view what, const std::filesystem::path& path, int err);
+// The same with a reason of the tool's own ("the file is empty").
+std::string CannotText(std::string_view what, const std::filesystem::path& path, std::string_view reason);
+
+// Prints "mnemora-tool COMMAND: TEXT" on standard error and returns kExitFailed.
+int ReportFailure(std::string_view command, std::string_view text);
+
+}  // namespace mnemora::tool
