@@ -372,6 +372,7 @@ void clsBlowfish::DecryptStream(InputFile& in, const std::filesystem::path& OutF
         } catch (...) {
         }
       }
+      in.Close();
       out.Publish();
       return;
     }
@@ -384,6 +385,7 @@ void clsBlowfish::DecryptStream(InputFile& in, const std::filesystem::path& OutF
   silent.silent = true;
   DecryptPass redo{&silent, pass.stoppedAfter + 1, false};
   RunDecryptPass(in, out, redo);
+  in.Close();
   out.Publish();
 }
 
@@ -404,6 +406,7 @@ bool clsBlowfish::RunFileOperation(const std::filesystem::path& InFile, const st
       throw Error(kErrOverflow, source, FileFailure("Cannot encrypt", InFile, "the file is larger than 2 GiB"));
     }
     EncryptStream(in, out);
+    in.Close();
     out.Publish();
     return true;
   } catch (const Error& e) {

@@ -162,8 +162,11 @@ InputFile::InputFile(const fs::path& path, std::string source) : path_(path), so
   }
 }
 
-InputFile::~InputFile() {
+InputFile::~InputFile() { Close(); }
+
+void InputFile::Close() {
   if (fd_ >= 0) CloseFile(fd_);
+  fd_ = -1;
 }
 
 void InputFile::Read(void* into, std::size_t size) {

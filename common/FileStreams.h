@@ -43,6 +43,9 @@ class InputFile {
   void ExpectEnd();
   // Back to the first byte, for a second pass.
   void Rewind();
+  // Closes the file early: some systems cannot rename over a file still open,
+  // and the input may be the output's target.
+  void Close();
 
  private:
   std::filesystem::path path_;
