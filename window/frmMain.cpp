@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include <exception>
 #include <new>
@@ -132,7 +133,9 @@ void frmMain::BuildLayout() {
   List1->setUniformItemSizes(true);
   List1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  List1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // Sideways by whole columns, so that no column is ever shown cut in two; a title
+  // too long for its column ends in an ellipsis and shows whole as its tooltip.
+  List1->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
   List1->setTextElideMode(Qt::ElideRight);
   {
     const int columnWidth = (List1->width() - 2 * List1->frameWidth()) / 2;
@@ -171,6 +174,9 @@ void frmMain::BuildLayout() {
   connect(cmdDel, &QPushButton::clicked, this, [this] { Guarded([this] { cmdDel_Click(); }); });
   connect(cmdExit, &QPushButton::clicked, this, [this] { Guarded([this] { cmdExit_Click(); }); });
   connect(List1, &QListWidget::itemSelectionChanged, this, [this] { Guarded([this] { List1_Click(); }); });
+  // Setting a text leaves the cursor at its end, which scrolls a long title to its
+  // end; a selected title is shown from its start.
+  connect(List1, &QListWidget::itemSelectionChanged, txtName, [this] { txtName->setCursorPosition(0); });
 }
 
 bool frmMain::Load() {
@@ -320,6 +326,13 @@ void frmMain::FillList() {
     List1->setHorizontalScrollBarPolicy(rows.size() > 2 * rowsWithoutBar ? Qt::ScrollBarAlwaysOn
                                                                            : Qt::ScrollBarAlwaysOff);
     List1->addItems(rows);
+    // The room the list leaves a row's text: its column less the text's margins.
+    const int textMargin = List1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, List1) + 1;
+    const int textRoom = List1->gridSize().width() - 2 * textMargin;
+    for (int row = 0; row < List1->count(); ++row) {
+      QListWidgetItem* item = List1->item(row);
+      if (List1->fontMetrics().horizontalAdvance(item->text()) > textRoom) item->setToolTip(item->text());
+    }
     List1->setCurrentRow(-1, QItemSelectionModel::Clear);
   }
   rowMap_ = list.RowMap;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,8 +14,11 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
+#include <QWheelEvent>
 
 #include <filesystem>
 #include <memory>
@@ -65,6 +70,13 @@ std::string SampleAlone(const std::string& password) {
   return SamplePasswordRaster(panel, password);
 }
 
+// "row 1" to "row N".
+std::vector<std::string> NumberedRows(int count) {
+  std::vector<std::string> rows;
+  for (int i = 1; i <= count; ++i) rows.push_back("row " + std::to_string(i));
+  return rows;
+}
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,6 +102,20 @@ class WindowTest : public ::testing::Test {
     if (opened) *opened = ok;
     if (ok) window->show();
     return window;
+  }
+
+  // A later start on machine A over a vault holding these titles, each with the
+  // picture of the password "pw".
+  std::unique_ptr<frmMain> OpenOverTitles(const std::vector<std::string>& titles, ScriptedToolkit& login) {
+    SetMarker("1");
+    const std::string sealed = clsBlowfish().EncryptString(clsHuffman().EncodeString(SampleAlone("pw")), kKeyA, false);
+    Vault vault;
+    for (const std::string& title : titles) vault.Entries.push_back(VaultEntry{title, sealed});
+    SaveVault(VaultFile(), vault);
+    login.answers = {kCodeA};
+    auto w = Start(login, machineA_);
+    QApplication::processEvents();
+    return w;
   }
 
   // A window past a first run on machine A.
@@ -292,17 +318,7 @@ TEST_F(WindowTest, LayoutFollowsTheTableInTwipsOverFifteen) {
 }
 
 TEST_F(WindowTest, ListFillsTwoColumnsTopToBottomThenScrollsSideways) {
-  SetMarker("1");
-  // Opens the program over a vault of `count` titles (listing never unseals).
-  auto openWith = [&](int count, ScriptedToolkit& login) {
-    Vault vault;
-    for (int i = 1; i <= count; ++i) vault.Entries.push_back(VaultEntry{"row " + std::to_string(i), "x"});
-    SaveVault(VaultFile(), vault);
-    login.answers = {kCodeA};
-    auto w = Start(login, machineA_);
-    QApplication::processEvents();
-    return w;
-  };
+  auto openWith = [&](int count, ScriptedToolkit& login) { return OpenOverTitles(NumberedRows(count), login); };
   auto rowsInFirstColumn = [](const QListWidget& list) {
     int rows = 0;
     while (rows < list.count() && list.visualItemRect(list.item(rows)).left() == 0) ++rows;
@@ -339,6 +355,127 @@ TEST_F(WindowTest, ListFillsTwoColumnsTopToBottomThenScrollsSideways) {
   auto w3 = openWith(2 * fullRows + 1, over);
   EXPECT_TRUE(w3->List1->horizontalScrollBar()->isVisible());
   EXPECT_EQ(rowsInFirstColumn(*w3->List1), perColumn);
+}
+
+TEST_F(WindowTest, ListScrollsSidewaysByWholeColumns) {
+  ScriptedToolkit login;
+  auto w = OpenOverTitles(NumberedRows(60), login);
+  QListWidget& list = *w->List1;
+  QScrollBar& bar = *list.horizontalScrollBar();
+  ASSERT_TRUE(bar.isVisible());
+  const int viewportWidth = list.viewport()->width();
+  const int columnWidth = list.gridSize().width();
+  int perColumn = 0;
+  while (list.visualItemRect(list.item(perColumn)).left() == 0) ++perColumn;
+  const int columns = (list.count() + perColumn - 1) / perColumn;
+  ASSERT_GE(columns, 4);
+
+  // Every row's text lies wholly inside the list or wholly outside it, and the
+  // leftmost shown column starts at the list's left edge. (The list's inner width
+  // is odd, so a pixel of the next column's empty margin may show at the right.)
+  const int textMargin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+  auto expectWholeColumns = [&](const std::string& where) {
+    int leftmost = -1;
+    for (int row = 0; row < list.count(); ++row) {
+      const QRect cell = list.visualItemRect(list.item(row));
+      const QRect text = cell.adjusted(textMargin, 0, -textMargin, 0);
+      const bool inside = text.left() >= 0 && text.right() < viewportWidth;
+      const bool outside = text.right() < 0 || text.left() >= viewportWidth;
+      if (!inside && !outside) {
+        ADD_FAILURE() << where << ": row " << row << " cut at " << cell.left() << ".." << cell.right();
+        return;
+      }
+      if (inside && leftmost < 0) leftmost = cell.left();
+    }
+    EXPECT_EQ(leftmost, 0) << where;
+  };
+
+  // Each step of the bar, by arrow, page or drag, shows whole columns.
+  EXPECT_EQ(bar.maximum(), columns - 2) << "one position per column, the last two shown together";
+  for (int value = bar.minimum(); value <= bar.maximum(); ++value) {
+    bar.setValue(value);
+    expectWholeColumns("bar at " + std::to_string(value));
+    EXPECT_EQ(list.visualItemRect(list.item(value * perColumn)).left(), 0) << "bar at " << value;
+  }
+  bar.setValue(0);
+  bar.triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(list.visualItemRect(list.item(perColumn)).left(), 0) << "one arrow step is one column";
+  EXPECT_EQ(list.visualItemRect(list.item(2 * perColumn)).left(), columnWidth);
+  bar.triggerAction(QAbstractSlider::SliderPageStepAdd);
+  expectWholeColumns("after a page step");
+
+  // The mouse wheel over the rows turns the list sideways, a whole column at least.
+  bar.setValue(0);
+  const QPoint over = list.viewport()->rect().center();
+  QWheelEvent notch(over, list.viewport()->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(list.viewport(), &notch);
+  EXPECT_GT(bar.value(), 0);
+  expectWholeColumns("after a wheel notch");
+
+  // Moving the selection with the keyboard scrolls whole columns too.
+  bar.setValue(0);
+  list.setFocus();
+  list.setCurrentRow(0);
+  QTest::keyClick(&list, Qt::Key_End);
+  ASSERT_EQ(list.currentRow(), list.count() - 1);
+  expectWholeColumns("after End");
+  EXPECT_LE(list.visualItemRect(list.item(list.count() - 1)).right(), viewportWidth - 1);
+  QTest::keyClick(&list, Qt::Key_Home);
+  expectWholeColumns("after Home");
+  EXPECT_EQ(bar.value(), 0);
+}
+
+TEST_F(WindowTest, LongTitleShowsWholeAsTooltipAndFromItsStartWhenSelected) {
+  auto w = Opened();
+  QListWidget& list = *w->List1;
+  const QString titles[] = {
+      "mail",
+      "The family's online banking account at the savings bank on the corner",
+      // Greek, written as its UTF-8 bytes: "the bank account of the Papadopoulos family".
+      QString::fromUtf8("\xCE\xBF \xCF\x84\xCF\x81\xCE\xB1\xCF\x80\xCE\xB5\xCE\xB6\xCE\xB9\xCE\xBA\xCF\x8C\xCF\x82 "
+                        "\xCE\xBB\xCE\xBF\xCE\xB3\xCE\xB1\xCF\x81\xCE\xB9\xCE\xB1\xCF\x83\xCE\xBC\xCF\x8C\xCF\x82 "
+                        "\xCF\x84\xE1\xBF\x86\xCF\x82 \xCE\xBF\xCE\xB9\xCE\xBA\xCE\xBF\xCE\xB3\xCE\xAD\xCE\xBD\xCE\xB5\xCE\xB9\xCE\xB1\xCF\x82 "
+                        "\xCE\xA0\xCE\xB1\xCF\x80\xCE\xB1\xCE\xB4\xCF\x8C\xCF\x80\xCE\xBF\xCF\x85\xCE\xBB\xCE\xBF\xCF\x85"),
+  };
+  for (const QString& title : titles) {
+    // Set, not typed: the test's key simulation knows only ASCII.
+    w->txtName->setText(title);
+    w->txtPass->setText("pw");
+    QTest::mouseClick(w->cmdAdd, Qt::LeftButton);
+  }
+  ASSERT_EQ(Rows(*w), QStringList(std::begin(titles), std::end(titles)));
+
+  const QFontMetrics metrics = list.fontMetrics();
+  for (int row = 0; row < list.count(); ++row) {
+    QListWidgetItem* item = list.item(row);
+    const QString& title = titles[row];
+    const QRect rect = list.visualItemRect(item);
+    const bool long_ = metrics.horizontalAdvance(title) > rect.width();
+    EXPECT_EQ(long_, row > 0) << "row " << row << ": the test's titles are as long as meant";
+    EXPECT_EQ(item->toolTip(), long_ ? title : QString()) << "row " << row;
+    // Hovering shows the tooltip, as a person would see it.
+    QHelpEvent hover(QEvent::ToolTip, rect.center(), list.viewport()->mapToGlobal(rect.center()));
+    QApplication::sendEvent(list.viewport(), &hover);
+    EXPECT_EQ(QToolTip::isVisible(), long_) << "row " << row;
+    if (long_) {
+      EXPECT_EQ(QToolTip::text(), title) << "row " << row;
+    }
+    QToolTip::hideText();
+  }
+
+  // A selected title fills the title box from its start, however long it is.
+  for (int row = 0; row < list.count(); ++row) {
+    w->txtName->setText("something else");
+    Select(*w, row);
+    EXPECT_EQ(w->txtName->text(), titles[row]);
+    EXPECT_EQ(w->txtName->cursorPosition(), 0) << "row " << row;
+    // The cursor, and so the visible part, is at the box's left edge.
+    const QRect cursor = w->txtName->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_LE(cursor.left(), w->txtName->contentsRect().left() + 4) << "row " << row;
+  }
+  EXPECT_GT(w->txtName->fontMetrics().horizontalAdvance(titles[1]), w->txtName->width())
+      << "the long title does not fit the box";
 }
 
 // ---- Add ----
