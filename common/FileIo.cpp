@@ -8,15 +8,18 @@
 #include <fstream>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include "common/Error.h"
 
 #ifdef _WIN32
+#include <direct.h>
 #include <io.h>
 #include <windows.h>
 // <windows.h> renames ReplaceFile to ReplaceFileA; ours is a different function.
 #undef ReplaceFile
 #else
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -33,6 +36,9 @@ std::string Describe(const std::string& what, const fs::path& path, int err) {
 int OpenNew(const fs::path& p) {
   return _wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
+int OpenOrCreate(const fs::path& p) {
+  return _wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
 bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
@@ -48,10 +54,11 @@ bool CloseFile(int fd) { return _close(fd) == 0; }
 bool RenameOver(const fs::path& from, const fs::path& to) {
   return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
-void KeepMode(int, const fs::path&) {}
-void SyncFolder(const fs::path&) {}  // MOVEFILE_WRITE_THROUGH already waits for the rename
+bool SetPrivateMode(int, const fs::path&) { return true; }  // the folder's access list decides
+bool SyncFolder(const fs::path&) { return true; }           // MOVEFILE_WRITE_THROUGH already waits for the rename
 #else
-int OpenNew(const fs::path& p) { return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+int OpenNew(const fs::path& p) { return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); }
+int OpenOrCreate(const fs::path& p) { return ::open(p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600); }
 bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
@@ -65,17 +72,22 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 bool SyncFile(int fd) { return ::fsync(fd) == 0; }
 bool CloseFile(int fd) { return ::close(fd) == 0; }
 bool RenameOver(const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
-void KeepMode(int fd, const fs::path& target) {
+// The temporary file starts 0600; replacing a file keeps its user and group bits.
+bool SetPrivateMode(int fd, const fs::path& target) {
   struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  if (::stat(target.c_str(), &st) != 0) return errno == ENOENT || ::fchmod(fd, 0600) == 0;
+  return ::fchmod(fd, st.st_mode & 0770) == 0;
 }
-void SyncFolder(const fs::path& folder) {
+bool SyncFolder(const fs::path& folder) {
   const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return;
-  ::fsync(dfd);
+  if (dfd < 0) return false;
+  const bool ok = ::fsync(dfd) == 0;
   ::close(dfd);
+  return ok;
 }
 #endif
+
+fs::path FolderOf(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
 
 fs::path TemporarySibling(const fs::path& target) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -97,21 +109,30 @@ bool PathExists(const fs::path& path) noexcept {
   return !ec;
 }
 
+bool SomethingAt(const fs::path& path) noexcept {
+  std::error_code ec;
+  const auto status = fs::symlink_status(path, ec);
+  return !ec && status.type() != fs::file_type::not_found;
+}
+
 std::string ReadFileBytes(const fs::path& path, const std::string& source) {
+  std::error_code ec;
+  // A folder opens for reading here and reads as nothing; it is no file.
+  if (fs::is_directory(path, ec)) throw Error(kErrPathFileAccess, source, Describe("Cannot read", path, EISDIR));
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     throw Error(errno == ENOENT ? kErrFileNotFound : kErrPathFileAccess, source,
                 Describe("Cannot open", path, errno ? errno : EIO));
   }
   std::string bytes;
-  std::error_code ec;
   const auto size = fs::file_size(path, ec);
   if (!ec) bytes.reserve(static_cast<std::size_t>(size));
   char buffer[1 << 16];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
   }
-  if (in.bad()) throw Error(kErrDeviceIo, source, Describe("Cannot read", path, EIO));
+  if (in.bad()) throw Error(kErrDeviceIo, source, Describe("Cannot read", path, errno ? errno : EIO));
   return bytes;
 }
 
@@ -133,7 +154,7 @@ void ReplaceFile(const fs::path& target, std::string_view content, const std::st
     throw Error(kErrDeviceIo, source, Describe(what, target, err ? err : EIO));
   };
 
-  KeepMode(fd, target);
+  if (!SetPrivateMode(fd, target)) fail("Cannot set the permissions of the file replacing", errno);
   constexpr std::size_t kChunk = 1 << 20;
   for (std::size_t at = 0; at < content.size(); at += kChunk) {
     const std::size_t n = std::min(kChunk, content.size() - at);
@@ -146,7 +167,162 @@ void ReplaceFile(const fs::path& target, std::string_view content, const std::st
   fd = -1;
   if (!CloseFile(closing)) fail("Cannot write", errno);
   if (!RenameOver(temp, target)) fail("Cannot replace", errno);
-  if (options.durable) SyncFolder(target.parent_path().empty() ? fs::path(".") : target.parent_path());
+  // The new content is in place; only its durability is in doubt now.
+  if (options.durable && !SyncFolder(FolderOf(target))) {
+    throw Error(kErrDeviceIo, source, Describe("Cannot sync the folder of", target, errno ? errno : EIO));
+  }
+}
+
+void WriteNewFile(const fs::path& path, std::string_view content, const std::string& source) {
+  errno = 0;
+  int fd = OpenNew(path);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == EEXIST || SomethingAt(path)) {
+      throw Error(kErrPathFileAccess, source, "'" + path.string() + "' already exists");
+    }
+    throw Error(kErrPathFileAccess, source, Describe("Cannot create", path, err));
+  }
+  const auto fail = [&](const char* what, int err) {
+    if (fd >= 0) CloseFile(fd);
+    RemoveFile(path);
+    throw Error(kErrDeviceIo, source, Describe(what, path, err ? err : EIO));
+  };
+  errno = 0;
+  if (!WriteAll(fd, content.data(), content.size())) fail("Cannot write", errno);
+  if (!SyncFile(fd)) fail("Cannot flush", errno);
+  const int closing = fd;
+  fd = -1;
+  if (!CloseFile(closing)) fail("Cannot write", errno);
+  if (!SyncFolder(FolderOf(path))) throw Error(kErrDeviceIo, source, Describe("Cannot sync the folder of", path, errno));
+}
+
+void CreateEmptyFile(const fs::path& path, const std::string& source) {
+  errno = 0;
+  const int fd = OpenOrCreate(path);
+  if (fd < 0) throw Error(kErrPathFileAccess, source, Describe("Cannot create", path, errno ? errno : EIO));
+  CloseFile(fd);
+}
+
+void CreatePrivateFolder(const fs::path& folder, const std::string& source) {
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) return;
+  if (!folder.parent_path().empty()) fs::create_directories(folder.parent_path(), ec);
+#ifdef _WIN32
+  const bool made = ::_wmkdir(folder.c_str()) == 0;
+#else
+  const bool made = ::mkdir(folder.c_str(), 0700) == 0;
+#endif
+  if (!made && !(errno == EEXIST && fs::is_directory(folder, ec))) {
+    throw Error(kErrPathFileAccess, source, Describe("Cannot create the folder", folder, errno ? errno : EIO));
+  }
+}
+
+fs::path ResolveLinks(const fs::path& path, const std::string& source) {
+  fs::path at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(at, ec))) return at;
+    const fs::path next = fs::read_symlink(at, ec);
+    if (ec) throw Error(kErrPathFileAccess, source, Describe("Cannot follow the link", at, ec.value()));
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  throw Error(kErrPathFileAccess, source, Describe("Cannot follow the link", path, ELOOP));
+}
+
+bool IsReadOnlyForOwner(const fs::path& path) {
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (ec || status.type() != fs::file_type::regular) return false;
+  return (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+int GroupAndOtherBits(const fs::path& path) noexcept {
+#ifdef _WIN32
+  (void)path;
+  return 0;
+#else
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<int>(st.st_mode & 077);
+#endif
+}
+
+bool MakeHardLink(const fs::path& existing, const fs::path& link) noexcept {
+  std::error_code ec;
+  fs::create_hard_link(existing, link, ec);
+  return !ec;
+}
+
+bool RemoveFile(const fs::path& path) noexcept {
+  std::error_code ec;
+  fs::remove(path, ec);
+  return !ec;
+}
+
+std::vector<std::string> NamesStartingWith(const fs::path& folder, std::string_view prefix) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+bool IsTemporarySuffix(std::string_view suffix) noexcept {
+  if (suffix.size() != 5 + 16 || suffix.substr(0, 5) != ".tmp-") return false;
+  for (char c : suffix.substr(5)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+FileLock::FileLock(const fs::path& lockFile, std::chrono::milliseconds wait, const std::string& source,
+                   const std::string& busyText) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+#ifdef _WIN32
+  HANDLE h = CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    throw Error(kErrPathFileAccess, source, Describe("Cannot open the lock file", lockFile, EACCES));
+  }
+  for (;;) {
+    OVERLAPPED at{};
+    if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      CloseHandle(h);
+      throw Error(kErrPathFileAccess, source, busyText);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(h);
+#else
+  const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) throw Error(kErrPathFileAccess, source, Describe("Cannot open the lock file", lockFile, errno));
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      const int err = errno;
+      ::close(fd);
+      throw Error(kErrPathFileAccess, source, Describe("Cannot lock", lockFile, err));
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd);
+      throw Error(kErrPathFileAccess, source, busyText);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  handle_ = fd;
+#endif
+}
+
+FileLock::~FileLock() {
+#ifdef _WIN32
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));  // closing releases the lock
+#else
+  ::close(static_cast<int>(handle_));  // closing releases the lock
+#endif
 }
 
 }  // namespace mnemora

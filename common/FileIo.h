@@ -1,20 +1,27 @@
 #pragma once
-// Whole-file reading and atomic whole-file replacement, shared by the codec,
-// the cipher and the vault file.
+// The program's one file-system layer: whole-file reading, atomic whole-file
+// replacement, exclusive creation, links, modes and an advisory lock. Every
+// per-platform file call lives in FileIo.cpp.
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mnemora {
 
 // True when the length of the file at `path` can be queried; false on any failure.
 bool PathExists(const std::filesystem::path& path) noexcept;
 
+// True when something (a dangling symbolic link included) stands at `path`.
+bool SomethingAt(const std::filesystem::path& path) noexcept;
+
 // All bytes of the file, unconverted. Raises Error (with `source`) when the file
-// cannot be opened or read.
+// cannot be opened or read; a missing file gives kErrFileNotFound.
 std::string ReadFileBytes(const std::filesystem::path& path, const std::string& source);
 
 struct ReplaceOptions {
@@ -26,11 +33,67 @@ struct ReplaceOptions {
 };
 
 // Makes `target` hold exactly `content`: the bytes go to a temporary file in the
-// target's folder, which is then renamed over the target. A failure at any step
-// raises Error (with `source`), removes the temporary file and leaves the target as
-// it was. An existing target's permission bits are kept; a new file gets the
-// user's usual ones.
-void ReplaceFile(const std::filesystem::path& target, std::string_view content,
-                 const std::string& source, const ReplaceOptions& options = {});
+// target's folder (private to the user from its first byte), which is then
+// renamed over the target. A failure at any step, a mode that cannot be set and a
+// folder that cannot be synced included, raises Error (with `source`), removes the
+// temporary file and leaves the target as it was. A new file is 0600; an existing
+// one keeps its user and group bits, never any for others.
+void ReplaceFile(const std::filesystem::path& target, std::string_view content, const std::string& source,
+                 const ReplaceOptions& options = {});
+
+// Creates `path` holding `content`, 0600 from its first byte and synced, and
+// never replaces anything already there (an existing path of any kind raises
+// Error with kErrPathFileAccess and "already exists").
+void WriteNewFile(const std::filesystem::path& path, std::string_view content, const std::string& source);
+
+// Creates an empty 0600 file at `path` unless one is there; never cuts one.
+void CreateEmptyFile(const std::filesystem::path& path, const std::string& source);
+
+// Creates the folder and any missing parents; the last one 0700 when it is new.
+void CreatePrivateFolder(const std::filesystem::path& folder, const std::string& source);
+
+// The file that `path` finally names once every symbolic link on the way to it is
+// followed (the path itself when it is not a link). A dangling link gives the
+// path it points at. Raises Error for a loop.
+std::filesystem::path ResolveLinks(const std::filesystem::path& path, const std::string& source);
+
+// True when a file is at `path` and its owner may not write it (the mode bits
+// say so, whoever runs the program).
+bool IsReadOnlyForOwner(const std::filesystem::path& path);
+
+// Permission bits others have on the file (mode & 077 on POSIX; 0 elsewhere), or
+// -1 when it cannot be asked.
+int GroupAndOtherBits(const std::filesystem::path& path) noexcept;
+
+// A second name for the same file, made without copying. False when the file
+// system cannot do it (the caller then copies).
+bool MakeHardLink(const std::filesystem::path& existing, const std::filesystem::path& link) noexcept;
+
+// Removes a file; a missing one is fine. False on any other failure.
+bool RemoveFile(const std::filesystem::path& path) noexcept;
+
+// The names of the entries of `folder` that begin with `prefix` (none when the
+// folder cannot be read).
+std::vector<std::string> NamesStartingWith(const std::filesystem::path& folder, std::string_view prefix);
+
+// The suffix ReplaceFile gives its temporary files: ".tmp-" and 16 hex digits.
+bool IsTemporarySuffix(std::string_view suffix) noexcept;
+
+// An exclusive lock held on a lock file (created 0600 if missing) for the
+// object's life. Other holders in this or another process wait for it.
+class FileLock {
+ public:
+  // Tries for up to `wait`; raises Error (kErrPathFileAccess, with `busyText` as the
+  // description) when the lock stays taken, and Error when the lock file cannot
+  // be opened.
+  FileLock(const std::filesystem::path& lockFile, std::chrono::milliseconds wait, const std::string& source,
+           const std::string& busyText);
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+ private:
+  std::intptr_t handle_ = -1;
+};
 
 }  // namespace mnemora

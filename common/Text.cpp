@@ -107,3 +107,30 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 }
 
 }  // namespace mnemora
+
+namespace mnemora {
+
+std::string EscapeForTerminal(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[pos]);
+    char32_t cp = 0;
+    const std::size_t len = DecodeOne(bytes, pos, cp);
+    if (len == 0 || b < 0x20 || b == 0x7F) {
+      out += "\\x";
+      out += "0123456789abcdef"[b >> 4];
+      out += "0123456789abcdef"[b & 15];
+      ++pos;
+    } else if (b == '\\') {
+      out += "\\\\";
+      ++pos;
+    } else {
+      out.append(bytes.substr(pos, len));
+      pos += len;
+    }
+  }
+  return out;
+}
+
+}  // namespace mnemora

@@ -20,3 +20,13 @@ std::u16string Utf8ToUtf16Lenient(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
 }  // namespace mnemora
+
+namespace mnemora {
+
+// The bytes of a stored title made safe for a terminal or a line-based reader:
+// every byte below 0x20, 0x7F and every byte that is not part of well-formed
+// UTF-8 becomes \xNN (two lower-case hex digits), a backslash becomes \\, and
+// everything else stays as it is.
+std::string EscapeForTerminal(std::string_view bytes);
+
+}  // namespace mnemora

@@ -15,14 +15,20 @@ namespace {
 
 constexpr std::string_view kSystemKey = "Hardware\\Description\\System";
 
-// One DMI attribute without its trailing newline; nullopt when it cannot be read.
+// One DMI attribute without its trailing newline; nullopt when there is none. An
+// attribute that is there but cannot be read is an error: taking it as absent
+// would silently give another machine key.
 std::optional<std::string> ReadAttribute(const std::filesystem::path& folder, const char* name) {
+  const std::filesystem::path file = folder / name;
   try {
-    std::string text = ReadFileBytes(folder / name, "LinuxPlatform");
+    std::string text = ReadFileBytes(file, "LinuxPlatform");
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
-  } catch (const Error&) {
-    return std::nullopt;
+  } catch (const Error& e) {
+    if (e.Number() == kErrFileNotFound) return std::nullopt;
+    throw Error(e.Number(), "BiosData.SystemBiosVersion",
+                "Cannot read the firmware attribute '" + file.string() + "', which the machine key is made from: " +
+                    e.Description());
   }
 }
 

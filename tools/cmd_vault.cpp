@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Text.h"
 #include "tools/Command.h"
 #include "vault/Vault.h"
 
@@ -20,14 +21,21 @@ int RunVaultList(const std::vector<std::string>& args) {
   // Never creates the file: looking at a vault must not leave one behind. A
   // missing or damaged file reaches the dispatcher as an error (exit status 1).
   const Vault vault = ReadVaultFile(std::filesystem::path(args[0]));
+  if (vault.CutShort) {
+    std::fprintf(stderr,
+                 "mnemora-tool vault-list: warning: '%s' is cut short; the records past the cut are listed blank\n",
+                 args[0].c_str());
+  }
 #ifdef _WIN32
-  _setmode(_fileno(stdout), _O_BINARY);  // titles go out as stored
+  _setmode(_fileno(stdout), _O_BINARY);  // titles go out as their (escaped) bytes
 #endif
   std::printf("LastIndex=%d\n", static_cast<int>(vault.Header.LastIndex));
   for (std::size_t i = 0; i < vault.Entries.size(); ++i) {
     const auto& entry = vault.Entries[i];
+    // A title can hold any byte: escaped, it can neither forge a line nor drive the terminal.
+    const std::string title = EscapeForTerminal(entry.Title);
     std::printf("%zu\t%zu\t", i, entry.SealedRaster.size());
-    std::fwrite(entry.Title.data(), 1, entry.Title.size(), stdout);
+    std::fwrite(title.data(), 1, title.size(), stdout);
     std::fputc('\n', stdout);
   }
   return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/Error.h"
+#include "common/Secrets.h"
 #include "tools/Command.h"
 
 namespace mnemora::tool {
@@ -45,6 +46,7 @@ int UsageError(const std::string& name) {
 
 int main(int argc, char** argv) {
   using namespace mnemora::tool;
+  mnemora::DisableCoreDumps();
   if (argc < 2) {
     PrintHelp(stderr);
     return kExitUsage;

@@ -12,13 +12,6 @@
 #include "common/Error.h"
 #include "common/FileIo.h"
 
-#include <fcntl.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace mnemora {
 namespace fs = std::filesystem;
@@ -67,114 +60,6 @@ class MemorySource {
   std::size_t at_ = 0;
 };
 
-#ifdef _WIN32
-int OpenForReading(const fs::path& p) { return _wopen(p.c_str(), _O_RDONLY | _O_BINARY); }
-long long ReadSome(int fd, char* to, std::size_t n) {
-  return _read(fd, to, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
-}
-long long LengthOf(int fd) {
-  const long long end = _lseeki64(fd, 0, SEEK_END);
-  return end < 0 || _lseeki64(fd, 0, SEEK_SET) != 0 ? -1 : end;
-}
-void CloseFile(int fd) { _close(fd); }
-#else
-int OpenForReading(const fs::path& p) { return ::open(p.c_str(), O_RDONLY | O_CLOEXEC); }
-long long ReadSome(int fd, char* to, std::size_t n) {
-  for (;;) {
-    const ssize_t got = ::read(fd, to, n);
-    if (got >= 0 || errno != EINTR) return got;
-  }
-}
-long long LengthOf(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-}
-void CloseFile(int fd) { ::close(fd); }
-#endif
-
-// Reads through one buffer small enough to stay in the cache; each field is
-// copied once from it into its string.
-class FileSource {
- public:
-  FileSource(const fs::path& path, const std::string& source)
-      : path_(path), source_(source), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
-    errno = 0;
-    fd_ = OpenForReading(path);
-    if (fd_ < 0) {
-      const int err = errno;
-      throw Error(err == ENOENT ? kErrFileNotFound : kErrPathFileAccess, source, Describe("Cannot open", path, err));
-    }
-    const long long length = LengthOf(fd_);
-    if (length < 0) {
-      const int err = errno;
-      CloseFile(fd_);
-      throw Error(kErrDeviceIo, source, Describe("Cannot read", path, err));
-    }
-    length_ = static_cast<std::uint64_t>(length);
-  }
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
-  ~FileSource() { CloseFile(fd_); }
-
-  std::uint64_t Length() const { return length_; }
-
-  std::size_t Read(char* to, std::size_t n) {
-    if (end_ - at_ >= n) {  // the usual case: a length field inside the buffer
-      std::memcpy(to, buffer_.get() + at_, n);
-      at_ += n;
-      return n;
-    }
-    std::size_t done = 0;
-    while (done < n) {
-      if (at_ == end_ && !Refill()) break;
-      const std::size_t part = std::min(n - done, end_ - at_);
-      std::copy_n(buffer_.get() + at_, part, to + done);
-      at_ += part;
-      done += part;
-    }
-    return done;
-  }
-
-  bool Take(std::string& out, std::size_t n) {
-    if (end_ - at_ >= n) {
-      out.assign(buffer_.get() + at_, n);
-      at_ += n;
-      return true;
-    }
-    out.reserve(n);
-    out.assign(buffer_.get() + at_, end_ - at_);
-    at_ = end_;
-    while (out.size() < n && Refill()) {
-      const std::size_t part = std::min(n - out.size(), end_ - at_);
-      out.append(buffer_.get() + at_, part);
-      at_ += part;
-    }
-    if (out.size() == n) return true;
-    out.clear();
-    return false;
-  }
-
- private:
-  static constexpr std::size_t kBufferSize = 1 << 18;
-
-  bool Refill() {
-    const long long got = ReadSome(fd_, buffer_.get(), kBufferSize);
-    if (got < 0) Fail();
-    at_ = 0;
-    end_ = static_cast<std::size_t>(got);
-    return got > 0;
-  }
-  [[noreturn]] void Fail() { throw Error(kErrDeviceIo, source_, Describe("Cannot read", path_, errno)); }
-
-  const fs::path& path_;
-  const std::string& source_;
-  std::unique_ptr<char[]> buffer_;
-  int fd_ = -1;
-  std::uint64_t length_ = 0;
-  std::size_t at_ = 0;
-  std::size_t end_ = 0;
-};
-
 std::uint32_t Le(const unsigned char* p, int bytes) {
   std::uint32_t v = 0;
   for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
@@ -213,7 +98,10 @@ Vault ReadRecords(Source& source, const std::string& name, const std::string& wh
   vault.Header.LastIndex = last;
   vault.Entries.resize(static_cast<std::size_t>(last) + 1);
   for (auto& entry : vault.Entries) {
-    if (!ReadField(source, entry.Title) || !ReadField(source, entry.SealedRaster)) break;
+    if (!ReadField(source, entry.Title) || !ReadField(source, entry.SealedRaster)) {
+      vault.CutShort = true;
+      break;
+    }
   }
   return vault;
 }
@@ -222,7 +110,8 @@ Vault ReadVault(const fs::path& file, const std::string& who) {
   std::error_code ec;
   // Some systems open a folder for reading and fail only at the first read.
   if (fs::is_directory(file, ec)) throw Error(kErrPathFileAccess, who, Describe("Cannot open", file, EISDIR));
-  FileSource source(file, who);
+  const std::string bytes = ReadFileBytes(file, who);
+  MemorySource source(bytes);
   return ReadRecords(source, file.string(), who);
 }
 
@@ -249,12 +138,7 @@ Vault ReadVaultFile(const fs::path& file) { return ReadVault(file, "LoadVault");
 
 Vault LoadVault(const fs::path& file) {
   std::error_code ec;
-  if (fs::status(file, ec).type() == fs::file_type::not_found) {
-    errno = 0;
-    // Append mode creates the file empty and never cuts one that appeared meanwhile.
-    std::ofstream create(file, std::ios::binary | std::ios::app);
-    if (!create) throw Error(kErrPathFileAccess, "LoadVault", Describe("Cannot create", file, errno));
-  }
+  if (fs::status(file, ec).type() == fs::file_type::not_found) CreateEmptyFile(file, "LoadVault");
   return ReadVault(file, "LoadVault");
 }
 

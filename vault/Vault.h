@@ -6,7 +6,8 @@
 // always written as "MN" and a zero byte), LastIndex as a signed 32-bit integer,
 // then records 0..LastIndex, each a 16-bit title length, the title's bytes, a
 // 16-bit sealed length and the sealed bytes. Bytes after the last record are
-// ignored; a file cut off inside its records loads with the rest blank.
+// ignored; a file cut off inside its records loads with the rest blank and is
+// marked CutShort.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,8 @@ struct VaultEntry {
 struct Vault {
   VaultHeader Header;
   std::vector<VaultEntry> Entries{1};  // indexes 0 .. LastIndex; record 0 is blank
+  // The file ended inside its records: the entries past the cut loaded blank.
+  bool CutShort = false;
 };
 
 // A title or sealed field must be shorter than this to fit its 16-bit length.

@@ -1,4 +1,5 @@
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
 
@@ -12,9 +13,10 @@ void QtToolkit::ShowMessageBox(QWidget* parent, const QString& text, const QStri
   box.exec();
 }
 
-QString QtToolkit::ShowInputBox(QWidget* parent, const QString& prompt, const QString& title) {
+QString QtToolkit::ShowInputBox(QWidget* parent, const QString& prompt, const QString& title, bool masked) {
   QInputDialog dialog(parent);
   dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
   dialog.setWindowTitle(title.isEmpty() ? kProgramTitle : title);
   dialog.setLabelText(prompt);
   dialog.setTextValue(QString());
@@ -22,20 +24,20 @@ QString QtToolkit::ShowInputBox(QWidget* parent, const QString& prompt, const QS
   return dialog.textValue();
 }
 
-
 QString QtToolkit::GetSetting(const QString& application, const QString& section, const QString& key) {
   QSettings settings(QSettings::NativeFormat, QSettings::UserScope, application, application);
   settings.beginGroup(section);
   return settings.value(key, QString()).toString();
 }
 
-void QtToolkit::SaveSetting(const QString& application, const QString& section, const QString& key,
+bool QtToolkit::SaveSetting(const QString& application, const QString& section, const QString& key,
                             const QString& value) {
   QSettings settings(QSettings::NativeFormat, QSettings::UserScope, application, application);
   settings.beginGroup(section);
   settings.setValue(key, value);
   settings.endGroup();
   settings.sync();
+  return settings.status() == QSettings::NoError;
 }
 
 }  // namespace mnemora

@@ -22,13 +22,14 @@ class WindowToolkit {
   // Modal, one OK button; returns when closed. An empty title shows kProgramTitle.
   virtual void ShowMessageBox(QWidget* parent, const QString& text, const QString& title, MessageIcon icon) = 0;
   // Modal, with an empty default answer: OK answers the typed text, Cancel an
-  // empty text.
-  virtual QString ShowInputBox(QWidget* parent, const QString& prompt, const QString& title) = 0;
+  // empty text. `masked` hides what is typed, as for a password.
+  virtual QString ShowInputBox(QWidget* parent, const QString& prompt, const QString& title, bool masked) = 0;
 
   // The per-user settings store: text values by application, section and key.
   // A missing value reads as an empty text.
   virtual QString GetSetting(const QString& application, const QString& section, const QString& key) = 0;
-  virtual void SaveSetting(const QString& application, const QString& section, const QString& key,
+  // False when the value could not be stored (an unwritable settings folder).
+  virtual bool SaveSetting(const QString& application, const QString& section, const QString& key,
                            const QString& value) = 0;
 };
 
@@ -38,9 +39,9 @@ class WindowToolkit {
 class QtToolkit : public WindowToolkit {
  public:
   void ShowMessageBox(QWidget* parent, const QString& text, const QString& title, MessageIcon icon) override;
-  QString ShowInputBox(QWidget* parent, const QString& prompt, const QString& title) override;
+  QString ShowInputBox(QWidget* parent, const QString& prompt, const QString& title, bool masked) override;
   QString GetSetting(const QString& application, const QString& section, const QString& key) override;
-  void SaveSetting(const QString& application, const QString& section, const QString& key,
+  bool SaveSetting(const QString& application, const QString& section, const QString& key,
                    const QString& value) override;
 };
 

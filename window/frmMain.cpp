@@ -20,6 +20,7 @@
 
 #include "blowfish/clsBlowfish.h"
 #include "common/Error.h"
+#include "common/Secrets.h"
 #include "huffman/clsHuffman.h"
 #include "machine/BiosData.h"
 #include "machine/MachineKey.h"
@@ -40,6 +41,20 @@ constexpr std::uint32_t kPeach = 0x00C0E0FF;  // 0x00BBGGRR
 constexpr int kTitleMaxUnits = static_cast<int>((kVaultFieldLimit - 1) / 3);
 
 const QString kSourceWindow = QStringLiteral("frmMain");
+
+// Clears a text's characters in place before it is freed.
+void Wipe(QString& secret) {
+  secret.fill(QChar(u'\0'));
+  secret.clear();
+}
+
+bool IsTitleFreeIn(const Vault& vault, const std::string& title) {
+  if (title.empty()) return false;
+  for (std::size_t i = 1; i < vault.Entries.size(); ++i) {
+    if (vault.Entries[i].Title == title) return false;
+  }
+  return true;
+}
 
 QColor FromBgr(std::uint32_t bgr) {
   return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
@@ -79,11 +94,11 @@ void frmMain::Guarded(Body&& body) noexcept {
   }
 }
 
-frmMain::frmMain(std::filesystem::path programFolder, WindowToolkit& toolkit, MachinePlatform* platform,
+frmMain::frmMain(std::filesystem::path vaultFolder, WindowToolkit& toolkit, MachinePlatform* platform,
                  QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      programFolder_(std::move(programFolder)),
+      store_(vaultFolder / kVaultFileName),
       toolkit_(toolkit),
       platform_(platform) {
   BuildLayout();
@@ -202,12 +217,22 @@ void frmMain::StartUp() {
                             title, MessageIcon::Warning);
     toolkit_.ShowMessageBox(nullptr, QStringLiteral("YOU PASS IS: '") + code + QStringLiteral("'. SAVE IT PLEASE!!!"),
                             title, MessageIcon::Warning);
-    toolkit_.SaveSetting(kMarkerApplication, kMarkerSection, kMarkerKey, QStringLiteral("1"));
+    if (!toolkit_.SaveSetting(kMarkerApplication, kMarkerSection, kMarkerKey, QStringLiteral("1"))) {
+      // The program goes on; the user only has to know why the code comes again.
+      toolkit_.ShowMessageBox(nullptr,
+                              QStringLiteral("The settings folder cannot be written, so the program cannot note that "
+                                             "the access code has been shown: it will be shown again at the next start."),
+                              kProgramTitle, MessageIcon::Warning);
+    }
   } else {
-    const QString answer =
-        toolkit_.ShowInputBox(nullptr, QStringLiteral("Please insert you confidencial password:"), QStringLiteral("Login"));
+    QString answer = toolkit_.ShowInputBox(nullptr, QStringLiteral("Please insert you confidencial password:"),
+                                           QStringLiteral("Login"), true);
     // Letter case does not matter; spaces do. Cancel answers "", which never matches.
-    if (answer.toLower() != code.toLower()) {
+    QString typed = answer.toLower();
+    const bool refused = typed != code.toLower();
+    Wipe(typed);
+    Wipe(answer);
+    if (refused) {
       EndProgram(0);
       return;
     }
@@ -237,13 +262,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-bool frmMain::IsTitleFree(const std::string& title) const {
-  if (title.empty()) return false;
-  for (std::size_t i = 1; i < vault_.Entries.size(); ++i) {
-    if (vault_.Entries[i].Title == title) return false;
-  }
-  return true;
-}
+bool frmMain::IsTitleFree(const std::string& title) const { return IsTitleFreeIn(vault_, title); }
 
 std::string frmMain::ReadEntryRaster(const std::string& title) {
   for (std::size_t i = 1; i < vault_.Entries.size(); ++i) {
@@ -255,31 +274,41 @@ std::string frmMain::ReadEntryRaster(const std::string& title) {
 void frmMain::cmdAdd_Click() {
   const std::string title = txtName->text().toStdString();
   if (!IsTitleFree(title)) {
-    toolkit_.ShowMessageBox(this, QStringLiteral("Password with this description is already used"), kProgramTitle,
-                            MessageIcon::Stop);
+    ShowTitleTaken();
     return;
   }
   // An error ends the program, so the button is only enabled again on success.
   cmdAdd->setEnabled(false);
-  LoadVault();
-  std::string sealed = SampleAndSeal();
-  vault_.Entries.push_back(VaultEntry{title, std::move(sealed)});
-  SaveVault();
-  FillList();
+  bool taken = false;
+  UpdateVault([&](Vault& vault) {
+    // Checked again on the fresh load: another window may have taken the title meanwhile.
+    if (!IsTitleFreeIn(vault, title)) {
+      taken = true;
+      return false;
+    }
+    std::string sealed = SampleAndSeal();
+    vault.Entries.push_back(VaultEntry{title, std::move(sealed)});
+    return true;
+  });
   cmdAdd->setEnabled(true);
+  if (taken) ShowTitleTaken();
 }
 
 void frmMain::cmdChange_Click() {
   if (!RequireSelection()) return;
   const int row = SelectedRow();
+  // A title left as the selection put it keeps its stored bytes, UTF-8 or not.
+  const std::string title =
+      txtName->text() == List1->item(row)->text() ? RowTitle(row) : txtName->text().toStdString();
   cmdChange->setEnabled(false);
-  LoadVault();
-  std::string sealed = SampleAndSeal();
-  VaultEntry& entry = vault_.Entries[static_cast<std::size_t>(EntryOfRow(row))];
-  entry.Title = txtName->text().toStdString();
-  entry.SealedRaster = std::move(sealed);
-  SaveVault();
-  FillList();
+  UpdateVault([&](Vault&) {
+    const std::size_t index = static_cast<std::size_t>(EntryOfRow(row));
+    std::string sealed = SampleAndSeal();
+    VaultEntry& entry = vault_.Entries[index];
+    entry.Title = title;
+    entry.SealedRaster = std::move(sealed);
+    return true;
+  });
   cmdChange->setEnabled(true);
 }
 
@@ -287,12 +316,12 @@ void frmMain::cmdDel_Click() {
   if (!RequireSelection()) return;
   const int row = SelectedRow();
   cmdDel->setEnabled(false);
-  LoadVault();
-  VaultEntry& entry = vault_.Entries[static_cast<std::size_t>(EntryOfRow(row))];
-  entry.Title.clear();
-  entry.SealedRaster.clear();
-  SaveVault();
-  FillList();
+  UpdateVault([&](Vault&) {
+    VaultEntry& entry = vault_.Entries[static_cast<std::size_t>(EntryOfRow(row))];
+    entry.Title.clear();
+    entry.SealedRaster.clear();
+    return true;
+  });
   cmdDel->setEnabled(true);
 }
 
@@ -301,15 +330,36 @@ void frmMain::cmdExit_Click() { close(); }
 void frmMain::List1_Click() {
   const int row = SelectedRow();
   if (row < 0) return;
-  const QString text = List1->item(row)->text();
-  txtName->setText(text);
-  const std::string raster = ReadEntryRaster(text.toStdString());
+  txtName->setText(List1->item(row)->text());
+  // The entry is found by the row's stored bytes, not by its text turned back into bytes.
+  std::string raster = ReadEntryRaster(RowTitle(row));
   DrawPasswordRaster(*picPass, raster);
+  Wipe(raster);
 }
 
-void frmMain::LoadVault() { vault_ = ::mnemora::LoadVault(VaultPath()); }
+void frmMain::LoadVault() { vault_ = store_.Load(); }
 
-void frmMain::SaveVault() { ::mnemora::SaveVault(VaultPath(), vault_); }
+void frmMain::UpdateVault(const std::function<bool(Vault&)>& change) {
+  const VaultUpdate update = store_.Update(vault_, change);
+  FillList();
+  if (!update.damagedCopy.empty()) {
+    toolkit_.ShowMessageBox(this,
+                            QStringLiteral("The vault file was cut short, so the entries past the cut could not be "
+                                           "read. Its original bytes are kept in '%1'.")
+                                .arg(QString::fromStdString(update.damagedCopy.string())),
+                            kProgramTitle, MessageIcon::Warning);
+  }
+}
+
+std::string frmMain::RowTitle(int row) const {
+  // The vault in memory is the one the list was filled from: the row's entry holds the bytes.
+  return vault_.Entries[static_cast<std::size_t>(EntryOfRow(row))].Title;
+}
+
+void frmMain::ShowTitleTaken() {
+  toolkit_.ShowMessageBox(this, QStringLiteral("Password with this description is already used"), kProgramTitle,
+                          MessageIcon::Stop);
+}
 
 void frmMain::FillList() {
   const TitleList list = ListTitles(vault_);
@@ -372,16 +422,27 @@ clsBlowfish& frmMain::Blowfish() {
 }
 
 std::string frmMain::SampleAndSeal() {
-  return Seal(SamplePasswordRaster(*picPass, txtPass->text().toStdString()));
+  std::string password = txtPass->text().toStdString();
+  std::string raster = SamplePasswordRaster(*picPass, password);
+  Wipe(password);
+  std::string sealed = Seal(raster);
+  Wipe(raster);
+  return sealed;
 }
 
 std::string frmMain::Seal(const std::string& raster) {
-  return Blowfish().EncryptString(Huffman().EncodeString(raster), machineKey_, false);
+  std::string block = Huffman().EncodeString(raster);
+  std::string sealed = Blowfish().EncryptString(block, machineKey_, false);
+  Wipe(block);
+  return sealed;
 }
 
 std::string frmMain::Unseal(const std::string& sealed) {
   std::string text = sealed;
-  return Huffman().DecodeString(Blowfish().DecryptString(text, machineKey_, false));
+  std::string block = Blowfish().DecryptString(text, machineKey_, false);
+  std::string raster = Huffman().DecodeString(block);
+  Wipe(block);
+  return raster;
 }
 
 void frmMain::EndWithError(const QString& description) noexcept {

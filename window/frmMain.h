@@ -8,12 +8,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "vault/Vault.h"
+#include "vault/VaultStore.h"
 #include "vault/raster/PictureSurface.h"
 #include "window/WindowToolkit.h"
 
@@ -38,14 +40,14 @@ inline const QString kMarkerApplication = QStringLiteral("Mnemora");
 inline const QString kMarkerSection = QStringLiteral("Pass");
 inline const QString kMarkerKey = QStringLiteral("Value");
 
-inline constexpr char kVaultFileName[] = "data.mn";
 inline constexpr char kCaption[] = "Mnemora by Velkor Software";
 
 class frmMain : public QWidget {
  public:
-  // `programFolder` holds the vault file. `toolkit` and `platform` (the machine
-  // facts; nullptr for this machine's own) must outlive the window.
-  frmMain(std::filesystem::path programFolder, WindowToolkit& toolkit, MachinePlatform* platform = nullptr,
+  // `vaultFolder` holds the vault file (see ChooseVaultFile). `toolkit` and
+  // `platform` (the machine facts; nullptr for this machine's own) must outlive
+  // the window.
+  frmMain(std::filesystem::path vaultFolder, WindowToolkit& toolkit, MachinePlatform* platform = nullptr,
           QWidget* parent = nullptr);
   ~frmMain() override;
 
@@ -65,7 +67,7 @@ class frmMain : public QWidget {
   const std::string& MachineKeyText() const { return machineKey_; }
   const Vault& VaultState() const { return vault_; }
   const std::vector<std::int32_t>& RowMap() const { return rowMap_; }
-  std::filesystem::path VaultPath() const { return programFolder_ / kVaultFileName; }
+  std::filesystem::path VaultPath() const { return store_.File(); }
 
   // The controls, named as in the layout.
   QLabel* Label1;
@@ -96,8 +98,12 @@ class frmMain : public QWidget {
   void List1_Click();
 
   void LoadVault();
-  void SaveVault();
+  // Load -> change -> save under the vault's lock; `change` answers false to save nothing.
+  void UpdateVault(const std::function<bool(Vault&)>& change);
   void FillList();
+  // The stored bytes of the title a row shows.
+  std::string RowTitle(int row) const;
+  void ShowTitleTaken();
   int SelectedRow() const;
   std::int32_t EntryOfRow(int row) const;
   bool RequireSelection();
@@ -115,7 +121,7 @@ class frmMain : public QWidget {
   void EndWithError(const QString& description) noexcept;
   void EndProgram(int exitCode) noexcept;
 
-  std::filesystem::path programFolder_;
+  VaultStore store_;
   WindowToolkit& toolkit_;
   MachinePlatform* platform_;
 

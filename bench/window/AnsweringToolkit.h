@@ -10,7 +10,7 @@ class AnsweringToolkit : public QtToolkit {
  public:
   explicit AnsweringToolkit(QString code) : code_(std::move(code)) {}
   void ShowMessageBox(QWidget*, const QString&, const QString&, MessageIcon) override { ++messages; }
-  QString ShowInputBox(QWidget*, const QString&, const QString&) override { return code_; }
+  QString ShowInputBox(QWidget*, const QString&, const QString&, bool) override { return code_; }
   int messages = 0;
 
  private:

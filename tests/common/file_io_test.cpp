@@ -62,14 +62,63 @@ TEST_F(FileIoTest, MissingFolderAndMissingFileAreErrors) {
 }
 
 #ifndef _WIN32
-TEST_F(FileIoTest, ReplaceKeepsPermissionBits) {
-  const fs::path target = dir_ / "data.bin";
-  Write(target, "old");
-  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-  ReplaceFile(target, "new", "test");
+mode_t ModeOf(const fs::path& path) {
   struct stat st {};
-  ASSERT_EQ(::stat(target.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST_F(FileIoTest, ReplacedAndNewFilesAreNeverOpenToOthers) {
+  const mode_t old = ::umask(022);
+  struct Case {
+    mode_t before;  // 0: no file yet
+    mode_t after;
+  };
+  const Case cases[] = {{0, 0600}, {0640, 0640}, {0666, 0660}, {0604, 0600}, {0600, 0600}};
+  for (const Case& c : cases) {
+    const fs::path target = dir_ / "data.bin";
+    fs::remove(target);
+    if (c.before != 0) {
+      Write(target, "old");
+      ASSERT_EQ(::chmod(target.c_str(), c.before), 0);
+    }
+    ReplaceFile(target, "new", "test");
+    EXPECT_EQ(ModeOf(target), c.after) << std::oct << c.before;
+  }
+  WriteNewFile(dir_ / "fresh", "x", "test");
+  EXPECT_EQ(ModeOf(dir_ / "fresh"), 0600u);
+  CreateEmptyFile(dir_ / "empty", "test");
+  EXPECT_EQ(ModeOf(dir_ / "empty"), 0600u);
+  ::umask(old);
+}
+
+TEST_F(FileIoTest, WriteNewFileNeverReplacesAnything) {
+  Write(dir_ / "file", "old");
+  fs::create_symlink(dir_ / "nowhere", dir_ / "dangling");
+  fs::create_directory(dir_ / "folder");
+  for (const char* name : {"file", "dangling", "folder"}) {
+    try {
+      WriteNewFile(dir_ / name, "new", "test");
+      ADD_FAILURE() << name << ": no error";
+    } catch (const Error& e) {
+      EXPECT_NE(e.Description().find("already exists"), std::string::npos) << e.Description();
+    }
+  }
+  EXPECT_EQ(Read(dir_ / "file"), "old");
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+}
+
+TEST_F(FileIoTest, LinksAreFollowedToTheFileTheyName) {
+  fs::create_directory(dir_ / "real");
+  Write(dir_ / "real" / "f", "x");
+  fs::create_symlink("real/f", dir_ / "rel");
+  fs::create_symlink(dir_ / "rel", dir_ / "chain");
+  fs::create_symlink("missing", dir_ / "dangling");
+  fs::create_symlink("loop", dir_ / "loop");
+  EXPECT_EQ(ResolveLinks(dir_ / "chain", "test"), dir_ / "real" / "f");
+  EXPECT_EQ(ResolveLinks(dir_ / "real" / "f", "test"), dir_ / "real" / "f");
+  EXPECT_EQ(ResolveLinks(dir_ / "dangling", "test"), dir_ / "missing");
+  EXPECT_THROW(ResolveLinks(dir_ / "loop", "test"), Error);
 }
 #endif
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # mnemora-tool vault-list: records as loaded, missing and damaged files refused.
 set -u
+export LC_ALL=C  # lengths in bytes
 source "$(dirname "$0")/testlib.sh"
 
 # Header "MN\0", LastIndex 3; record 0 blank, "Mail" with 5 sealed bytes, a
@@ -17,9 +18,29 @@ check "list status" "$?" "0"
 check "list output" "$(cat "$work/out.txt")" "$(printf 'LastIndex=3\n0\t0\t\n1\t5\tMail\n2\t0\t\n3\t2\t')"
 check "file untouched" "$(sha256sum < "$work/data.mn")" "$before"
 
-# Titles come out as their stored bytes (UTF-8 e-acute here).
+# Well-formed UTF-8 comes out as stored (e-acute here).
 printf 'XY\7\1\0\0\0\0\0\0\0\2\0\303\251\0\0' > "$work/tag.mn"
 check "unchecked tag, raw title" "$("$tool" vault-list "$work/tag.mn")" "$(printf 'LastIndex=1\n0\t0\t\n1\t0\t\303\251')"
+
+# Control bytes, DEL, bytes outside well-formed UTF-8 and the backslash are escaped.
+escape_case() {  # NAME TITLE-BYTES(printf format) EXPECTED-TITLE
+  local title; title=$(printf "$2"; printf x); title=${title%x}
+  { printf 'MN\0\1\0\0\0\0\0\0\0'; printf "\\$(printf '%03o' ${#title})\0"; printf '%s' "$title"; printf '\0\0'; } > "$work/esc.mn"
+  check "escape $1" "$("$tool" vault-list "$work/esc.mn" | tail -n 1)" "$(printf '1\t0\t')$3"
+}
+escape_case "newline forging a line" 'a\n2\t0\tforged' 'a\x0a2\x090\x09forged'
+escape_case "terminal escape" '\033[2Jx' '\x1b[2Jx'
+escape_case "delete" 'a\177b' 'a\x7fb'
+escape_case "backslash" 'C:\\x41' 'C:\\x41'
+escape_case "lone high byte" 'caf\351' 'caf\xe9'
+escape_case "cut sequence" 'x\303' 'x\xc3'
+escape_case "overlong slash" '\300\257' '\xc0\xaf'
+escape_case "four-byte emoji kept" '\360\237\224\221' "$(printf '\360\237\224\221')"
+
+# A file cut short lists what it holds and warns on standard error.
+printf 'MN\0\2\0\0\0\0\0\0\0\4\0Mail\0\0\3\0Ba' > "$work/cut.mn"
+check "cut short output" "$("$tool" vault-list "$work/cut.mn" 2> "$work/err.txt")" "$(printf 'LastIndex=2\n0\t0\t\n1\t0\tMail\n2\t0\t')"
+grep -q "cut.mn' is cut short" "$work/err.txt" || { echo "FAIL cut short warning: $(cat "$work/err.txt")"; fail=1; }
 
 # An empty file is an empty vault.
 : > "$work/empty.mn"

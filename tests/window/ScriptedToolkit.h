@@ -17,6 +17,7 @@ struct ShownDialog {
   QString text;  // message text or prompt
   QString title;
   MessageIcon icon = MessageIcon::Warning;
+  bool masked = false;  // an input box that hides what is typed
 };
 
 class ScriptedToolkit : public QtToolkit {
@@ -30,8 +31,8 @@ class ScriptedToolkit : public QtToolkit {
     Record(ShownDialog{false, text, title.isEmpty() ? kProgramTitle : title, icon});
   }
 
-  QString ShowInputBox(QWidget*, const QString& prompt, const QString& title) override {
-    Record(ShownDialog{true, prompt, title, MessageIcon::Warning});
+  QString ShowInputBox(QWidget*, const QString& prompt, const QString& title, bool masked) override {
+    Record(ShownDialog{true, prompt, title, MessageIcon::Warning, masked});
     if (answers.empty()) return QString();
     QString answer = answers.front();
     answers.pop_front();

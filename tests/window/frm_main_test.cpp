@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QWheelEvent>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +92,9 @@ class WindowTest : public ::testing::Test {
   fs::path Folder() const { return fs::path(programDir_.path().toStdString()); }
   fs::path VaultFile() const { return Folder() / "data.mn"; }
   std::string VaultBytes() const { return ReadFileBytes(VaultFile(), "test"); }
+  void Write(const std::string& bytes) const {
+    std::ofstream(VaultFile(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
   Vault StoredVault() const { return ReadVaultFile(VaultFile()); }
 
   static QString Marker() { return QtToolkit().GetSetting("Mnemora", "Pass", "Value"); }
@@ -203,6 +208,7 @@ TEST_F(WindowTest, LaterRunAcceptsTheCodeInAnyLetterCase) {
     EXPECT_TRUE(login.shown[0].isInput);
     EXPECT_EQ(login.shown[0].text, "Please insert you confidencial password:");
     EXPECT_EQ(login.shown[0].title, "Login");
+    EXPECT_TRUE(login.shown[0].masked) << "what is typed stays hidden";
   }
   EXPECT_TRUE(fs::exists(VaultFile()));
   EXPECT_EQ(Marker(), "1");
@@ -785,6 +791,109 @@ TEST_F(WindowTest, PasswordAddedInOneStartIsShownInTheNext) {
   ASSERT_EQ(Rows(*w), QStringList{"mail"});
   Select(*w, 0);
   EXPECT_EQ(GridOf(*w->picPass), sampled);
+  EXPECT_FALSE(w->Ended());
+}
+
+// ---- safe keeping ----
+
+// A sealed entry as the window makes it, for vault files written by hand.
+std::string SealedUnderA(const std::string& password) {
+  clsHuffman huffman;
+  clsBlowfish blowfish;
+  return blowfish.EncryptString(huffman.EncodeString(SampleAlone(password)), kKeyA, false);
+}
+
+TEST_F(WindowTest, TitlesThatAreNotUtf8KeepTheirBytesAndDrawTheirOwnPicture) {
+  // Two titles that both show as U+FFFD, written by another program.
+  Vault foreign;
+  foreign.Entries.push_back({"\xFF", SealedUnderA("First")});
+  foreign.Entries.push_back({"\xFE", SealedUnderA("Second")});
+  SaveVault(VaultFile(), foreign);
+  auto w = Opened();
+  ASSERT_EQ(Rows(*w), (QStringList{QString(QChar(0xFFFD)), QString(QChar(0xFFFD))}));
+  Select(*w, 1);
+  EXPECT_EQ(GridOf(*w->picPass), SampleAlone("Second"));
+  Select(*w, 0);
+  EXPECT_EQ(GridOf(*w->picPass), SampleAlone("First"));
+
+  // Change with the title as the selection left it keeps the stored bytes.
+  Select(*w, 1);
+  w->txtPass->setText("Third");
+  QTest::mouseClick(w->cmdChange, Qt::LeftButton);
+  EXPECT_EQ(StoredVault().Entries[2].Title, "\xFE");
+  Select(*w, 1);
+  EXPECT_EQ(GridOf(*w->picPass), SampleAlone("Third"));
+  EXPECT_EQ(firstRun_.MessageCount(), 2) << "only the first-run boxes";
+}
+
+TEST_F(WindowTest, ACutShortVaultIsKeptAsADamagedCopyAndTheUserIsTold) {
+  Vault whole;
+  whole.Entries.push_back({"mail", SealedUnderA("Alpha")});
+  whole.Entries.push_back({"bank", SealedUnderA("Beta")});
+  const std::string full = ::mnemora::VaultBytes(whole, "x");
+  // The file ends inside the second title.
+  const std::string cut = full.substr(0, full.size() - (2 + whole.Entries[2].SealedRaster.size()) - 2);
+  Write(cut);
+  auto w = Opened();
+  EXPECT_EQ(Rows(*w), QStringList{"mail"});
+  Add(*w, "shop", "Gamma");
+  ASSERT_EQ(firstRun_.MessageCount(), 3);
+  const auto& box = firstRun_.shown.back();
+  EXPECT_EQ(box.icon, MessageIcon::Warning);
+  EXPECT_TRUE(box.text.contains("cut short")) << box.text.toStdString();
+  std::vector<fs::path> copies;
+  for (const auto& entry : fs::directory_iterator(Folder())) {
+    if (entry.path().filename().string().rfind("data.mn.damaged-", 0) == 0) copies.push_back(entry.path());
+  }
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(box.text.contains(QString::fromStdString(copies[0].string()))) << box.text.toStdString();
+  EXPECT_EQ(ReadFileBytes(copies[0], "test"), cut);
+  EXPECT_EQ(Rows(*w), (QStringList{"mail", "shop"}));
+  EXPECT_FALSE(w->Ended());
+}
+
+TEST_F(WindowTest, TwoWindowsOnOneVaultKeepEachOthersEntriesAndTitles) {
+  auto first = Opened();
+  ScriptedToolkit login;
+  login.answers = {kCodeA};
+  auto second = Start(login, machineA_);
+  ASSERT_FALSE(second->Ended());
+  Add(*first, "mail", "Alpha");
+  Add(*second, "bank", "Beta");
+  // The second window has not seen "mail" yet: the rule is checked on the fresh load.
+  Add(*second, "mail", "Gamma");
+  ASSERT_EQ(login.MessageCount(), 1);
+  EXPECT_EQ(login.shown.back().text, kAlreadyUsed);
+  EXPECT_EQ(Rows(*second), (QStringList{"mail", "bank"}));
+  std::vector<std::string> titles;
+  for (const auto& entry : StoredVault().Entries) titles.push_back(entry.Title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"", "mail", "bank"}));
+  Select(*second, 0);
+  EXPECT_EQ(GridOf(*second->picPass), SampleAlone("Alpha"));
+}
+
+TEST_F(WindowTest, EverySaveKeepsThePreviousFileAsBackup) {
+  auto w = Opened();
+  Add(*w, "one", "Alpha");
+  const std::string afterOne = VaultBytes();
+  Add(*w, "two", "Beta");
+  EXPECT_EQ(ReadFileBytes(Folder() / "data.mn.bak", "test"), afterOne);
+}
+
+TEST_F(WindowTest, AMarkerThatCannotBeSavedIsToldAndTheProgramGoesOn) {
+  // A file stands where the settings folder would be created.
+  QTemporaryDir blocked;
+  ASSERT_TRUE(blocked.isValid());
+  QFile blocker(blocked.path() + "/Mnemora");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocked.path());
+  bool opened = false;
+  auto w = Start(firstRun_, machineA_, &opened);
+  EXPECT_TRUE(opened);
+  ASSERT_EQ(firstRun_.MessageCount(), 3);
+  EXPECT_EQ(firstRun_.shown[2].icon, MessageIcon::Warning);
+  EXPECT_TRUE(firstRun_.shown[2].text.contains("shown again at the next start")) << firstRun_.shown[2].text.toStdString();
   EXPECT_FALSE(w->Ended());
 }
 

@@ -75,10 +75,15 @@ TEST(QtToolkit, InputBoxAnswersTheTypedTextOrEmptyOnCancel) {
     const char* typed;
     bool ok;
     const char* answer;
+    bool masked;
   };
-  const Case cases[] = {{"1D64", true, "1D64"}, {" ab ", true, " ab "}, {"typed", false, ""}, {"", true, ""}};
+  const Case cases[] = {{"1D64", true, "1D64", true},
+                        {" ab ", true, " ab ", false},
+                        {"typed", false, "", true},
+                        {"", true, "", false}};
   for (const Case& c : cases) {
     QString prompt, title, initial;
+    QLineEdit::EchoMode echo = QLineEdit::NoEcho;
     WhenDialogShows([&](QWidget* dialog) {
       auto* input = qobject_cast<QInputDialog*>(dialog);
       ASSERT_NE(input, nullptr);
@@ -87,13 +92,16 @@ TEST(QtToolkit, InputBoxAnswersTheTypedTextOrEmptyOnCancel) {
       auto* edit = input->findChild<QLineEdit*>();
       ASSERT_NE(edit, nullptr);
       initial = edit->text();
+      echo = edit->echoMode();
       QTest::keyClicks(edit, c.typed);
       auto* box = input->findChild<QDialogButtonBox*>();
       ASSERT_NE(box, nullptr);
       QTest::mouseClick(box->button(c.ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel), Qt::LeftButton);
     });
-    const QString answer = QtToolkit().ShowInputBox(nullptr, "Please insert you confidencial password:", "Login");
+    const QString answer =
+        QtToolkit().ShowInputBox(nullptr, "Please insert you confidencial password:", "Login", c.masked);
     EXPECT_EQ(answer, c.answer) << c.typed;
+    EXPECT_EQ(echo, c.masked ? QLineEdit::Password : QLineEdit::Normal) << c.typed;
     EXPECT_EQ(prompt, "Please insert you confidencial password:");
     EXPECT_EQ(title, "Login");
     EXPECT_TRUE(initial.isEmpty());
@@ -106,7 +114,7 @@ TEST(QtToolkit, SettingsLiveUnderApplicationSectionAndKeyInTheUsersFolder) {
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
   QtToolkit toolkit;
   EXPECT_TRUE(toolkit.GetSetting("Mnemora", "Pass", "Value").isEmpty()) << "missing reads as empty";
-  toolkit.SaveSetting("Mnemora", "Pass", "Value", "1");
+  EXPECT_TRUE(toolkit.SaveSetting("Mnemora", "Pass", "Value", "1"));
   EXPECT_EQ(toolkit.GetSetting("Mnemora", "Pass", "Value"), "1");
   EXPECT_TRUE(toolkit.GetSetting("Mnemora", "Other", "Value").isEmpty());
   EXPECT_TRUE(toolkit.GetSetting("Mnemora", "Pass", "Other").isEmpty());
@@ -116,6 +124,17 @@ TEST(QtToolkit, SettingsLiveUnderApplicationSectionAndKeyInTheUsersFolder) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
   const QString content = QString::fromUtf8(file.readAll());
   EXPECT_TRUE(content.contains("[Pass]\nValue=1")) << content.toStdString();
+}
+
+TEST(QtToolkit, ASettingThatCannotBeStoredIsReported) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  // A file stands where the settings folder would be created: not even root can write there.
+  QFile blocker(folder.path() + "/Mnemora");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+  EXPECT_FALSE(QtToolkit().SaveSetting("Mnemora", "Pass", "Value", "1"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "machine/BiosData.h"
 #include "machine/BiosMod.h"
+#include "common/Error.h"
 #include "machine/LinuxPlatform.h"
 #include "machine/MachineKey.h"
 
@@ -82,6 +83,26 @@ TEST(LinuxPlatform, MissingDmiFolderGivesEmptyTexts) {
   EXPECT_EQ(BiosMod::ReadRegistryValue(platform, kHkeyLocalMachine, u"Hardware\\Description\\System",
                                        u"SystemBiosVersion", std::int32_t{3}),
             RegistryValue{std::int32_t{3}});
+}
+
+TEST(LinuxPlatform, AnAttributeThatIsThereButCannotBeReadIsAnErrorNamingIt) {
+  DmiFolder folder;
+  folder.Write("bios_vendor", "Acme\n");
+  // A folder stands where the file should be: present, but nothing can be read from it.
+  fs::create_directory(folder.Path() / "bios_version");
+  LinuxPlatform platform(folder.Path());
+  try {
+    BiosData(platform).SystemBiosVersion();
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(e.Description().find((folder.Path() / "bios_version").string()), std::string::npos) << e.Description();
+  }
+  if (::geteuid() != 0) {  // root reads any file
+    fs::remove(folder.Path() / "bios_version");
+    folder.Write("bios_version", "1.0\n");
+    fs::permissions(folder.Path() / "bios_version", fs::perms::none);
+    EXPECT_THROW(BiosData(platform).SystemBiosVersion(), Error);
+  }
 }
 
 TEST(LinuxPlatform, LongValueIsReadWholeThroughTheSecondQuery) {
