@@ -15,6 +15,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -144,6 +145,42 @@ std::string FileFailure(std::string_view what, const fs::path& path, std::string
   text += "': ";
   text += reason;
   return text;
+}
+
+LargeBuffer::LargeBuffer(std::size_t size) : size_(size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  if (size >= 4 * kHugePage) {
+    // Over-allocated by a huge page so that the buffer can start on one.
+    const std::size_t length = (size + 2 * kHugePage - 1) / kHugePage * kHugePage;
+    void* area = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area != MAP_FAILED) {
+      auto* base = static_cast<std::uint8_t*>(area);
+      auto* aligned = reinterpret_cast<std::uint8_t*>(
+          (reinterpret_cast<std::uintptr_t>(base) + kHugePage - 1) / kHugePage * kHugePage);
+      if (aligned != base) ::munmap(base, static_cast<std::size_t>(aligned - base));
+      mapped_ = length - static_cast<std::size_t>(aligned - base);
+      data_ = aligned;
+      // Both are hints: without them the buffer is made of small pages, faulted in one by one.
+      ::madvise(data_, mapped_, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+      ::madvise(data_, mapped_, MADV_POPULATE_WRITE);
+#endif
+      return;
+    }
+  }
+#endif
+  data_ = new std::uint8_t[size > 0 ? size : 1];
+}
+
+LargeBuffer::~LargeBuffer() {
+#ifdef __linux__
+  if (mapped_ > 0) {
+    ::munmap(data_, mapped_);
+    return;
+  }
+#endif
+  delete[] data_;
 }
 
 InputFile::InputFile(const fs::path& path, std::string source) : path_(path), source_(std::move(source)) {

@@ -24,6 +24,26 @@ std::string FileFailure(std::string_view what, const std::filesystem::path& path
 // The same with a reason of our own ("the file is empty").
 std::string FileFailure(std::string_view what, const std::filesystem::path& path, std::string_view reason);
 
+// Room for a whole file's bytes, uninitialised. Large buffers are asked for in
+// huge pages where the system offers them, and taken in at once, so that filling
+// them does not stop at every small page.
+class LargeBuffer {
+ public:
+  // Raises std::bad_alloc when the memory cannot be had.
+  explicit LargeBuffer(std::size_t size);
+  ~LargeBuffer();
+  LargeBuffer(const LargeBuffer&) = delete;
+  LargeBuffer& operator=(const LargeBuffer&) = delete;
+
+  std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t mapped_ = 0;  // bytes mapped directly, 0 when from the heap
+};
+
 // A regular file opened for reading, its size known from the start.
 class InputFile {
  public:

@@ -2,10 +2,12 @@
 // Internals of the HE3 codec shared by the encoder, the two decoders, the tests
 // and the fuzzer. Not part of the public interface.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "huffman/He3Bits.h"
 #include "huffman/clsHuffman.h"
 
 namespace mnemora::he3 {
@@ -33,6 +35,22 @@ inline constexpr const char* kMsgIdentification =
     "The data either was not compressed with HE3 or is corrupt (identification string not found)";
 inline constexpr const char* kMsgChecksum = "The data might be corrupted (checksum did not match expected value)";
 
+// The progress schedule: how often each pass takes a point, and the range of
+// percentages it covers (value = base + share * done / total).
+inline constexpr std::int32_t kCountPointEvery = 1000;  // encoder: counting, 0 to 7
+inline constexpr double kCountShare = 7;
+inline constexpr std::int32_t kChecksumPointEvery = 10000;  // encoder: checksum, 7 to 12
+inline constexpr double kChecksumBase = 7;
+inline constexpr double kChecksumShare = 5;
+inline constexpr std::int32_t kDataPointEvery = 10000;  // encoder: data bits, 12 to 100
+inline constexpr double kDataBase = 12;
+inline constexpr double kDataShare = 88;
+inline constexpr std::int64_t kRunPointEvery = 10000;  // decoder: block bytes of the data run, 0 to 89
+inline constexpr double kRunShare = 89;
+inline constexpr std::int64_t kVerifyPointEvery = 10000;  // decoder: checksum of the output, 89 to 100
+inline constexpr double kVerifyBase = 89;
+inline constexpr double kVerifyShare = 11;
+
 // The codec's current progress value and the notifications it raises.
 class Progress {
  public:
@@ -49,6 +67,33 @@ class Progress {
   std::int16_t current_ = 0;
 };
 
+// A code of up to 255 bits, first bit in bit 0 of word 0.
+struct Code {
+  std::uint64_t words[4] = {};
+  unsigned length = 0;
+};
+
+// What the encoder's first phases decide about an input: its counts, its code,
+// and the form and size of its block.
+struct EncodePlan {
+  std::int32_t byteLen = 0;
+  bool stored = true;
+  std::size_t blockSize = 4;  // the whole block, header included
+  std::int32_t counts[256] = {};
+  Code codes[256];
+  int tableEntries = 0;
+  unsigned longest = 0;  // the longest code, in bits
+};
+
+// Counts the bytes, builds the code and chooses the block's form (0 <= byteLen,
+// already checked). Raises the overflow error; takes the counting points.
+EncodePlan PlanBlock(const std::uint8_t* data, std::int32_t byteLen, Progress& progress);
+// The four bytes that start a stored block.
+inline constexpr std::uint8_t kStoredHeader[4] = {kIdH, kIdE, kIdStored, kIdCr};
+// Writes a packed block into `out`, which has room for plan.blockSize bytes and
+// kWriteSlack more; takes the checksum and data points.
+void WritePackedBlock(const EncodePlan& plan, const std::uint8_t* data, std::uint8_t* out, Progress& progress);
+
 // Encodes the first byteLen bytes of data (0 <= byteLen, already checked).
 std::vector<std::uint8_t> Encode(const std::uint8_t* data, std::int32_t byteLen, Progress& progress);
 
@@ -62,9 +107,24 @@ struct DecodeResult {
   std::vector<std::uint8_t> bytes;
 };
 
+// Where decoded bytes go, a piece at a time.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // At most this many bytes will come.
+  virtual void Expect(std::size_t most) { (void)most; }
+  virtual void Take(const std::uint8_t* bytes, std::size_t size) = 0;
+};
+
 // Decodes an HE3 block of byteLen bytes (0 <= byteLen, already checked). Raises
 // the codec's errors; never touches anything but its result.
 DecodeResult Decode(const std::uint8_t* block, std::int32_t byteLen, Progress& progress, DataWalk walk);
+
+// The same into a sink; the result's bytes stay empty. A stored block's data go
+// to the sink straight from the block. After an error the sink may hold part of
+// the output.
+DecodeResult DecodeInto(const std::uint8_t* block, std::int32_t byteLen, Progress& progress, DataWalk walk,
+                        ByteSink& sink);
 
 [[noreturn]] void RangeError(const char* source, const std::string& what);
 

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "common/Error.h"
+#include "huffman/He3Bits.h"
 #include "huffman/He3Block.h"
 
 namespace mnemora::he3 {
@@ -42,24 +43,6 @@ void InsertCode(Tree& tree, int value, const BitCode& code) {
   tree.symbol[node] = static_cast<std::int16_t>(value);
 }
 
-std::uint64_t Load64(const std::uint8_t* at) {
-  std::uint64_t value = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&value, at, 8);
-  } else {
-    for (int i = 0; i < 8; ++i) value |= static_cast<std::uint64_t>(at[i]) << (8 * i);
-  }
-  return value;
-}
-
-void Store64(std::uint8_t* at, std::uint64_t value) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(at, &value, 8);
-  } else {
-    for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  }
-}
-
 std::uint8_t XorAll(const std::uint8_t* data, std::size_t size) {
   std::uint64_t wide = 0;
   std::size_t i = 0;
@@ -70,7 +53,6 @@ std::uint8_t XorAll(const std::uint8_t* data, std::size_t size) {
   return result;
 }
 
-constexpr std::uint64_t kPointEvery = 10000;
 // Symbols gather in a small buffer that stays in cache and goes to the result
 // a chunk at a time, its checksum taken on the way.
 constexpr std::int64_t kChunk = 16384;
@@ -106,40 +88,46 @@ struct EntryLayout<std::uint32_t> {
 class DataWalker {
  public:
   DataWalker(const Tree& tree, const std::uint8_t* block, std::int32_t byteLen, std::int32_t runStart,
-             std::int64_t wanted, std::vector<std::uint8_t>& result, Progress& progress)
+             std::int64_t wanted, ByteSink& sink, Progress& progress)
       : tree_(tree),
-        block_(block),
         byteLen_(byteLen),
-        run_(block + runStart),
+        runStart_(runStart),
         runBytes_(static_cast<std::uint64_t>(byteLen - runStart)),
-        totalBits_(8 * runBytes_),
+        reader_(block + runStart, block + byteLen),
         wanted_(wanted),
-        result_(result),
+        sink_(sink),
         chunk_(static_cast<std::size_t>(kChunk + kChunkSpare)),
         out_(chunk_.data()),
         progress_(progress) {
     // The first block position at or after the run start whose count from 1 is a
     // multiple of 10000; its last bit, counted from the run start.
-    std::uint64_t byte = (static_cast<std::uint64_t>(runStart) / kPointEvery + 1) * kPointEvery - 1;
-    pointBit_ = 8 * (byte - static_cast<std::uint64_t>(runStart)) + 7;
+    const auto start = static_cast<std::uint64_t>(runStart);
+    const std::uint64_t byte = (start / kRunPointEvery + 1) * kRunPointEvery - 1;
+    pointBit_ = 8 * (byte - start) + 7;
   }
 
   std::int64_t produced() const { return count_; }
   std::uint8_t checksum() const { return checksum_; }
 
-  // Moves the symbols gathered so far to the result.
+  // Hands the symbols gathered so far to the sink.
   void Flush() {
     const auto size = static_cast<std::size_t>(count_ - flushed_);
     checksum_ ^= XorAll(out_, size);
-    result_.insert(result_.end(), out_, out_ + size);
+    if (size > 0) sink_.Take(out_, size);
     flushed_ = count_;
   }
 
   // One bit per step. Stops after one symbol when `one` is set, or when L bytes
   // are out (true), or at the end of the run.
   bool Walk(bool one) {
-    while (bitPos_ < totalBits_) {
-      const unsigned bit = (run_[bitPos_ >> 3] >> (bitPos_ & 7)) & 1u;
+    for (;;) {
+      if (reader_.Held() == 0) {
+        reader_.Refill();
+        if (reader_.Held() == 0) return false;
+      }
+      const std::uint64_t position = reader_.Position();
+      const auto bit = static_cast<unsigned>(reader_.Look() & 1u);
+      reader_.Skip(1);
       const int child = bit ? tree_.oneChild[node_] : tree_.zeroChild[node_];
       if (child < 0) RangeError(kSrcDecodeByte, "The HE3 data bits lead to a missing tree node");
       node_ = child;
@@ -149,16 +137,11 @@ class DataWalker {
         if (count_ - flushed_ == kChunk) Flush();
         node_ = 0;
         emitted = true;
-        if (count_ == wanted_) {
-          ++bitPos_;
-          return true;
-        }
+        if (count_ == wanted_) return true;
       }
-      if (bitPos_ == pointBit_) TakePoint();
-      ++bitPos_;
+      if (position == pointBit_) TakePoint();
       if (emitted && one) return false;
     }
-    return false;
   }
 
   // Small runs do not repay a large table; large ones gain from more bits per
@@ -181,60 +164,35 @@ class DataWalker {
   void WalkWithTables() {
     using Layout = EntryLayout<E>;
     constexpr std::uint32_t kTableSize = 1u << kTableBits;
-    constexpr int kLookups = 56 / kTableBits;
+    // As many lookups as surely fit in the bits a refill leaves.
+    constexpr int kLookups = kMaxLook / kTableBits;
     std::vector<E> tableStore(kTableSize);
     BuildTables<E>(kTableBits, tableStore);
-    // The fast loop keeps up to 63 bits in a register and refills it 8 bytes at
-    // a time, never reading past the run; as many lookups as surely fit in the
-    // 56 bits a refill leaves follow each refill. It stops short of L, so only
-    // the bit-by-bit walk can reach it, and keeps its state in locals: the
-    // output writes could alias the members.
-    const std::uint8_t* const run = run_;
-    const std::uint8_t* const runEnd = run_ + runBytes_;
+    // The fast loop runs while a refill is a single load, and stops short of L,
+    // so only the bit-by-bit walk can reach it. It keeps its state in locals:
+    // the output writes could alias the members.
     std::uint8_t* const out = out_;
     const E* const table = tableStore.data();
     const std::int64_t fastCount = wanted_ - kLookups * Layout::kMaxSymbols - 1;
     std::int64_t count = count_;
     std::int64_t flushed = flushed_;
-    const std::uint8_t* in = run + (bitPos_ >> 3);
-    std::uint64_t buffer = 0;
-    unsigned held = 0;
-    auto refill = [&] {
-      buffer |= Load64(in) << held;
-      in += (63 - held) >> 3;
-      held |= 56;
-    };
-    auto consumed = [&] { return 8 * static_cast<std::uint64_t>(in - run) - held; };
+    BitReader reader = reader_;
     auto leave = [&] {
-      bitPos_ = consumed();
+      reader_ = reader;
       count_ = count;
-      if (bitPos_ > pointBit_) TakePoint();
+      if (reader_.Position() > pointBit_) TakePoint();
     };
-    auto restart = [&] {
-      count = count_;
-      flushed = flushed_;
-      in = run + (bitPos_ >> 3);
-      buffer = 0;
-      held = 0;
-      if (in + 16 > runEnd) return false;
-      refill();
-      buffer >>= bitPos_ & 7;
-      held -= static_cast<unsigned>(bitPos_ & 7);
-      return true;
-    };
-
-    bool fast = restart();
-    while (fast && in + 8 <= runEnd && count < fastCount) {
+    while (reader.FarFromEnd() && count < fastCount) {
       if (count - flushed > kChunk - kChunkSpare) {
         count_ = count;
         Flush();
         flushed = flushed_;
       }
-      refill();
-      if (consumed() > pointBit_) TakePoint();
+      reader.Refill();
+      if (reader.Position() > pointBit_) TakePoint();
       bool slow = false;
       for (int k = 0; k < kLookups; ++k) {
-        const E entry = table[buffer & (kTableSize - 1)];
+        const E entry = table[reader.Look() & (kTableSize - 1)];
         const unsigned symbols = Layout::Count(entry);
         if (symbols == 0) {
           slow = true;
@@ -242,29 +200,30 @@ class DataWalker {
         }
         Store64(out + (count - flushed), static_cast<std::uint64_t>(entry >> 8));
         count += symbols;
-        buffer >>= entry & 63u;
-        held -= static_cast<unsigned>(entry & 63u);
+        reader.Skip(static_cast<unsigned>(entry & 63u));
       }
       if (!slow) continue;
       leave();
-      const auto node = static_cast<int>((table[buffer & (kTableSize - 1)] >> 8) & 0xFFFF);
+      const auto node = static_cast<int>((table[reader_.Look() & (kTableSize - 1)] >> 8) & 0xFFFF);
       if (node > 0) {
         // No symbol ends and no child is missing within the table's bits.
-        bitPos_ += kTableBits;
-        if (bitPos_ > pointBit_) TakePoint();
+        reader_.Skip(kTableBits);
+        if (reader_.Position() > pointBit_) TakePoint();
         node_ = node - 1;
       }
       if (Walk(true)) return;
-      fast = restart();
+      count = count_;
+      flushed = flushed_;
+      reader = reader_;
     }
-    if (fast) leave();
+    leave();
     Walk(false);
   }
 
   void TakePoint() {
-    const std::uint64_t position = (pointBit_ >> 3) + static_cast<std::uint64_t>(run_ - block_) + 1;
-    progress_.Point(static_cast<double>(position) / byteLen_ * 89);
-    pointBit_ += 8 * kPointEvery;
+    const std::uint64_t position = (pointBit_ >> 3) + static_cast<std::uint64_t>(runStart_) + 1;
+    progress_.Point(static_cast<double>(position) / byteLen_ * kRunShare);
+    pointBit_ += 8 * kRunPointEvery;
   }
 
   // First the single symbol each index starts with, by a walk over the tree's
@@ -321,17 +280,15 @@ class DataWalker {
   }
 
   const Tree& tree_;
-  const std::uint8_t* block_;
   std::int32_t byteLen_;
-  const std::uint8_t* run_;
+  std::int32_t runStart_;
   std::uint64_t runBytes_;
-  std::uint64_t totalBits_;
+  BitReader reader_;
   std::int64_t wanted_;
-  std::vector<std::uint8_t>& result_;
+  ByteSink& sink_;
   std::vector<std::uint8_t> chunk_;
   std::uint8_t* out_;
   Progress& progress_;
-  std::uint64_t bitPos_ = 0;
   std::uint64_t pointBit_;
   int node_ = 0;
   std::int64_t count_ = 0;
@@ -341,17 +298,43 @@ class DataWalker {
   std::vector<First> first_;
 };
 
+// The decoded bytes gathered in one vector.
+class VectorSink : public ByteSink {
+ public:
+  explicit VectorSink(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  void Expect(std::size_t most) override {
+    try {
+      bytes_.reserve(most);
+    } catch (const std::bad_alloc&) {
+      throw Error(kErrOutOfMemory, kSrcDecodeByte, "Out of memory for the decoded HE3 data");
+    }
+  }
+  void Take(const std::uint8_t* bytes, std::size_t size) override { bytes_.insert(bytes_.end(), bytes, bytes + size); }
+
+ private:
+  std::vector<std::uint8_t>& bytes_;
+};
 
 }  // namespace
 
 DecodeResult Decode(const std::uint8_t* block, std::int32_t byteLen, Progress& progress, DataWalk walk) {
+  std::vector<std::uint8_t> bytes;
+  VectorSink sink(bytes);
+  DecodeResult result = DecodeInto(block, byteLen, progress, walk, sink);
+  result.bytes = std::move(bytes);
+  return result;
+}
+
+DecodeResult DecodeInto(const std::uint8_t* block, std::int32_t byteLen, Progress& progress, DataWalk walk,
+                        ByteSink& sink) {
   if (byteLen < 4 || block[0] != kIdH || block[1] != kIdE || block[3] != kIdCr ||
       (block[2] != kIdStored && block[2] != kIdPacked)) {
     throw Error(kErrComponent, kSrcIdentification, kMsgIdentification);
   }
   DecodeResult result;
   if (block[2] == kIdStored) {
-    result.bytes.assign(block + 4, block + byteLen);
+    sink.Expect(static_cast<std::size_t>(byteLen - 4));
+    if (byteLen > 4) sink.Take(block + 4, static_cast<std::size_t>(byteLen - 4));
     return result;
   }
 
@@ -378,15 +361,22 @@ DecodeResult Decode(const std::uint8_t* block, std::int32_t byteLen, Progress& p
     codes[block[at]].length = block[at + 1];
   }
 
-  std::int64_t bitPos = 8 * static_cast<std::int64_t>(kHeaderSize + 2 * entries);
+  // The code bits, read one at a time behind a bounds check per code.
+  const std::int32_t tableEnd = kHeaderSize + 2 * entries;
+  BitReader codeBits(block + tableEnd, block + byteLen);
+  const std::uint64_t available = 8 * static_cast<std::uint64_t>(byteLen - tableEnd);
   for (auto& code : codes) {
     if (code.length == 0) continue;
-    if (bitPos + code.length > 8 * static_cast<std::int64_t>(byteLen)) {
+    if (codeBits.Position() + code.length > available) {
       RangeError(kSrcDecodeByte, "The HE3 code bits run past the end of the block");
     }
-    for (unsigned i = 0; i < code.length; ++i, ++bitPos) code.bits[i] = (block[bitPos >> 3] >> (bitPos & 7)) & 1u;
+    for (unsigned i = 0; i < code.length; ++i) {
+      if (codeBits.Held() == 0) codeBits.Refill();
+      code.bits[i] = static_cast<std::uint8_t>(codeBits.Look() & 1u);
+      codeBits.Skip(1);
+    }
   }
-  const auto runStart = static_cast<std::int32_t>((bitPos + 7) / 8);
+  const auto runStart = static_cast<std::int32_t>(tableEnd + (codeBits.Position() + 7) / 8);
 
   Tree tree;
   tree.AddNode();
@@ -397,14 +387,9 @@ DecodeResult Decode(const std::uint8_t* block, std::int32_t byteLen, Progress& p
   // Every symbol takes at least one bit: the run bounds the output, whatever
   // length the block announces.
   const std::int64_t most = std::min<std::int64_t>(length, 8 * static_cast<std::int64_t>(byteLen - runStart));
-  std::vector<std::uint8_t> out;
-  try {
-    out.reserve(static_cast<std::size_t>(most));
-  } catch (const std::bad_alloc&) {
-    throw Error(kErrOutOfMemory, kSrcDecodeByte, "Out of memory for the decoded HE3 data");
-  }
+  sink.Expect(static_cast<std::size_t>(most));
 
-  DataWalker walker(tree, block, byteLen, runStart, length, out, progress);
+  DataWalker walker(tree, block, byteLen, runStart, length, sink, progress);
   if (walk == DataWalk::kTables) {
     unsigned shortest = 255;
     for (const auto& code : codes) {
@@ -421,11 +406,10 @@ DecodeResult Decode(const std::uint8_t* block, std::int32_t byteLen, Progress& p
     RangeError(kSrcDecodeByte, "The HE3 data bits hold no complete code");
   }
 
-  for (std::int64_t i = 0; i < produced; i += 10000) {
-    progress.Point(static_cast<double>(i) / static_cast<double>(produced) * 11 + 89);
+  for (std::int64_t i = 0; i < produced; i += kVerifyPointEvery) {
+    progress.Point(static_cast<double>(i) / static_cast<double>(produced) * kVerifyShare + kVerifyBase);
   }
   if (walker.checksum() != stored) throw Error(kErrComponent, kSrcChecksum, kMsgChecksum);
-  result.bytes = std::move(out);
   return result;
 }
 

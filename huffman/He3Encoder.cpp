@@ -1,13 +1,14 @@
-// The HE3 encoder: counts, merges the code tree by the format's own tie rules,
-// then writes the header, the code table, the code bits and the data bits.
+// The HE3 encoder, in its phases: count the bytes, build the code tree by the
+// format's own tie rules and give every byte value its code, choose the packed or
+// the stored form, then write the header and code table and the data bits.
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
 
 #include "common/Error.h"
+#include "huffman/He3Bits.h"
 #include "huffman/He3Block.h"
 
 namespace mnemora::he3 {
@@ -43,63 +44,22 @@ struct EncodeNode {
   std::int32_t weight;
 };
 
-// A code of up to 255 bits, first bit in bit 0 of word 0.
-struct Code {
-  std::array<std::uint64_t, 4> words{};
-  unsigned length = 0;
-};
-
-void Store64(std::uint8_t* at, std::uint64_t value) {
-  // The block is little-endian whatever the host is.
-  for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+// A code longer than one Put allows, in pieces.
+void PutLong(BitWriter& writer, const Code& code) {
+  constexpr unsigned kPiece = 48;
+  unsigned done = 0;
+  while (done < code.length) {
+    const unsigned take = std::min(kPiece, code.length - done);
+    const unsigned word = done >> 6, shift = done & 63u;
+    std::uint64_t bits = code.words[word] >> shift;
+    if (shift != 0 && word + 1 < 4) bits |= code.words[word + 1] << (64 - shift);
+    writer.Put(bits & ((std::uint64_t{1} << take) - 1), take);
+    writer.Flush();
+    done += take;
+  }
 }
 
-// Bits fill each byte from its lowest bit up. Each Flush stores 8 bytes, so the
-// buffer needs 8 bytes to spare behind the last one written.
-class BitWriter {
- public:
-  explicit BitWriter(std::uint8_t* out) : out_(out) {}
-
-  // At most 56 bits since the last Flush.
-  void Put(std::uint64_t bits, unsigned count) {
-    acc_ |= bits << used_;
-    used_ += count;
-  }
-  void Flush() {
-    Store64(out_, acc_);
-    const unsigned whole = used_ & ~7u;
-    out_ += whole >> 3;
-    acc_ = whole == 64 ? 0 : acc_ >> whole;
-    used_ &= 7u;
-  }
-  void PutLong(const Code& code) {
-    unsigned done = 0;
-    while (done < code.length) {
-      const unsigned take = std::min(48u, code.length - done);
-      const unsigned word = done >> 6, shift = done & 63u;
-      std::uint64_t bits = code.words[word] >> shift;
-      if (shift != 0 && word + 1 < code.words.size()) bits |= code.words[word + 1] << (64 - shift);
-      Put(bits & ((std::uint64_t{1} << take) - 1), take);
-      Flush();
-      done += take;
-    }
-  }
-  // Ends the run: a partly filled last byte is kept, its high bits 0.
-  std::uint8_t* Finish() {
-    Flush();
-    if (used_ != 0) ++out_;
-    acc_ = 0;
-    used_ = 0;
-    return out_;
-  }
-
- private:
-  std::uint8_t* out_;
-  std::uint64_t acc_ = 0;
-  unsigned used_ = 0;
-};
-
-// K codes per Flush; every code is short enough that K of them fit in 56 bits.
+// K codes per Flush; every code is short enough that K of them fit in one Put.
 template <int K>
 void PutData(BitWriter& writer, const std::uint8_t* data, std::int32_t from, std::int32_t to,
              const std::uint64_t* bits, const std::uint8_t* lengths) {
@@ -114,33 +74,29 @@ void PutData(BitWriter& writer, const std::uint8_t* data, std::int32_t from, std
   }
 }
 
-void Count(const std::uint8_t* data, std::int32_t from, std::int32_t to, std::uint32_t (&counts)[4][256]) {
-  std::int32_t i = from;
-  for (; i + 4 <= to; i += 4) {
-    ++counts[0][data[i]];
-    ++counts[1][data[i + 1]];
-    ++counts[2][data[i + 2]];
-    ++counts[3][data[i + 3]];
-  }
-  for (; i < to; ++i) ++counts[0][data[i]];
-}
-
-}  // namespace
-
-std::vector<std::uint8_t> Encode(const std::uint8_t* data, std::int32_t byteLen, Progress& progress) {
-  if (byteLen == 0) return {kIdH, kIdE, kIdStored, kIdCr};
-
-  // Counting, with a progress point after every 1000th byte.
+// Phase 1: the occurrence counts, a progress point after every 1000th byte.
+void CountBytes(const std::uint8_t* data, std::int32_t byteLen, Progress& progress, std::int32_t (&counts)[256]) {
+  // Four sets of counters, so that runs of one value do not wait on one counter.
   std::uint32_t partial[4][256] = {};
-  for (std::int32_t i = 0; i < byteLen; i += 1000) {
-    Count(data, i, std::min(byteLen, i + 1000), partial);
-    progress.Point(static_cast<double>(i) / byteLen * 7);
+  for (std::int32_t from = 0; from < byteLen; from += kCountPointEvery) {
+    const std::int32_t to = std::min(byteLen, from + kCountPointEvery);
+    std::int32_t i = from;
+    for (; i + 4 <= to; i += 4) {
+      ++partial[0][data[i]];
+      ++partial[1][data[i + 1]];
+      ++partial[2][data[i + 2]];
+      ++partial[3][data[i + 3]];
+    }
+    for (; i < to; ++i) ++partial[0][data[i]];
+    progress.Point(static_cast<double>(from) / byteLen * kCountShare);
   }
-  std::int32_t counts[256];
   for (int v = 0; v < 256; ++v) {
     counts[v] = static_cast<std::int32_t>(partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v]);
   }
+}
 
+// Phase 2: the tree, merged by the format's tie rules, and each value's code.
+void BuildCodes(const std::int32_t (&counts)[256], Code (&codes)[256]) {
   // Leaves in ascending byte order, then the merges. Only parentless nodes take
   // part in a scan, and they stay in ascending index order.
   EncodeNode nodes[kMaxNodes];
@@ -152,7 +108,7 @@ std::vector<std::uint8_t> Encode(const std::uint8_t* data, std::int32_t byteLen,
     nodes[used] = {-1, -1, -1, static_cast<std::int16_t>(v), counts[v]};
     active[activeCount++] = used++;
   }
-  const int leaves = used;
+  if (used < 2) return;  // a lone leaf keeps a code of length 0
   while (activeCount >= 2) {
     int a = 0, b = 1;  // positions in `active`
     for (int k = 2; k < activeCount; ++k) {
@@ -174,114 +130,141 @@ std::vector<std::uint8_t> Encode(const std::uint8_t* data, std::int32_t byteLen,
     active[activeCount++] = used++;
   }
 
-  // Codes: zero branch first, then one branch. A lone leaf keeps length 0.
-  Code codes[256];
-  if (leaves > 1) {
-    struct Visit {
-      int node;
-      Code code;
-    };
-    std::vector<Visit> stack;
-    stack.push_back({used - 1, Code{}});
-    while (!stack.empty()) {
-      Visit visit = stack.back();
-      stack.pop_back();
-      const EncodeNode& node = nodes[visit.node];
-      if (node.symbol >= 0) {
-        codes[node.symbol] = visit.code;
-        continue;
-      }
-      // Pushed one branch first so that the zero branch is walked first.
-      for (int bit = 1; bit >= 0; --bit) {
-        const int child = bit ? node.oneChild : node.zeroChild;
-        if (child < 0) continue;
-        Visit next{child, visit.code};
-        if (bit) next.code.words[next.code.length >> 6] |= std::uint64_t{1} << (next.code.length & 63);
-        ++next.code.length;
-        stack.push_back(next);
-      }
+  // Codes: zero branch first, then one branch.
+  struct Visit {
+    int node;
+    Code code;
+  };
+  std::vector<Visit> stack;
+  stack.push_back({used - 1, Code{}});
+  while (!stack.empty()) {
+    Visit visit = stack.back();
+    stack.pop_back();
+    const EncodeNode& node = nodes[visit.node];
+    if (node.symbol >= 0) {
+      codes[node.symbol] = visit.code;
+      continue;
+    }
+    // Pushed one branch first so that the zero branch is walked first.
+    for (int bit = 1; bit >= 0; --bit) {
+      const int child = bit ? node.oneChild : node.zeroChild;
+      if (child < 0) continue;
+      Visit next{child, visit.code};
+      if (bit) next.code.words[next.code.length >> 6] |= std::uint64_t{1} << (next.code.length & 63);
+      ++next.code.length;
+      stack.push_back(next);
     }
   }
+}
 
-  // Size decision: the data run against the input alone.
+// Phase 3: packed or stored. Only the data run is weighed against the input.
+void ChooseForm(EncodePlan& plan) {
   std::int64_t dataBits = 0;
   std::int64_t codeBits = 0;
-  int tableEntries = 0;
   for (int v = 0; v < 256; ++v) {
-    dataBits += static_cast<std::int64_t>(counts[v]) * codes[v].length;
-    codeBits += codes[v].length;
-    if (codes[v].length > 0) ++tableEntries;
+    const unsigned length = plan.codes[v].length;
+    dataBits += static_cast<std::int64_t>(plan.counts[v]) * length;
+    codeBits += length;
+    if (length > 0) ++plan.tableEntries;
+    plan.longest = std::max(plan.longest, length);
   }
   if (dataBits > INT32_MAX) throw Error(kErrOverflow, kSrcEncodeByte, "The data is too large for an HE3 block");
   const std::int64_t dataBytes = (dataBits + 7) / 8;
-  if (dataBytes > byteLen || dataBytes == 0) {
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(byteLen) + 4);
-    block[0] = kIdH;
-    block[1] = kIdE;
-    block[2] = kIdStored;
-    block[3] = kIdCr;
-    std::memcpy(block.data() + 4, data, static_cast<std::size_t>(byteLen));
-    return block;
-  }
+  plan.stored = dataBytes > plan.byteLen || dataBytes == 0;
+  plan.blockSize = plan.stored ? static_cast<std::size_t>(plan.byteLen) + 4
+                               : static_cast<std::size_t>(kHeaderSize + 2 * plan.tableEntries) +
+                                     static_cast<std::size_t>((codeBits + 7) / 8) +
+                                     static_cast<std::size_t>(dataBytes);
+}
 
+// Phase 4: header, code table and code bits; returns where the data run starts.
+std::uint8_t* WriteHeaderAndTable(const EncodePlan& plan, std::uint8_t* out, Progress& progress) {
   // The checksum comes from the counts: a value seen an odd number of times.
   std::uint8_t checksum = 0;
   for (int v = 0; v < 256; ++v) {
-    if (counts[v] & 1) checksum ^= static_cast<std::uint8_t>(v);
+    if (plan.counts[v] & 1) checksum ^= static_cast<std::uint8_t>(v);
   }
-  for (std::int32_t i = 0; i < byteLen; i += 10000) progress.Point(static_cast<double>(i) / byteLen * 5 + 7);
-
-  const std::size_t blockSize = static_cast<std::size_t>(kHeaderSize + 2 * tableEntries) +
-                                static_cast<std::size_t>((codeBits + 7) / 8) + static_cast<std::size_t>(dataBytes);
-  std::vector<std::uint8_t> block(blockSize + 8);
-  std::uint8_t* out = block.data();
+  for (std::int32_t i = 0; i < plan.byteLen; i += kChecksumPointEvery) {
+    progress.Point(static_cast<double>(i) / plan.byteLen * kChecksumShare + kChecksumBase);
+  }
   out[0] = kIdH;
   out[1] = kIdE;
   out[2] = kIdPacked;
   out[3] = kIdCr;
   out[4] = checksum;
-  for (int i = 0; i < 4; ++i) out[5 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(byteLen) >> (8 * i));
-  out[9] = static_cast<std::uint8_t>(tableEntries);
-  out[10] = static_cast<std::uint8_t>(tableEntries >> 8);
+  const auto length = static_cast<std::uint32_t>(plan.byteLen);
+  for (int i = 0; i < 4; ++i) out[5 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+  out[9] = static_cast<std::uint8_t>(plan.tableEntries);
+  out[10] = static_cast<std::uint8_t>(plan.tableEntries >> 8);
   std::uint8_t* at = out + kHeaderSize;
   for (int v = 0; v < 256; ++v) {
-    if (codes[v].length == 0) continue;
+    if (plan.codes[v].length == 0) continue;
     *at++ = static_cast<std::uint8_t>(v);
-    *at++ = static_cast<std::uint8_t>(codes[v].length);
+    *at++ = static_cast<std::uint8_t>(plan.codes[v].length);
   }
-
   BitWriter writer(at);
-  unsigned longest = 0;
-  for (int v = 0; v < 256; ++v) {
-    if (codes[v].length > 0) writer.PutLong(codes[v]);
-    longest = std::max(longest, codes[v].length);
+  for (const Code& code : plan.codes) {
+    if (code.length > 0) PutLong(writer, code);
   }
-  writer = BitWriter(writer.Finish());
+  return writer.Finish();
+}
 
-  // Data bits, a progress point after every 10000th byte.
+// Phase 5: the data bits, a progress point after every 10000th byte.
+void WriteData(const EncodePlan& plan, const std::uint8_t* data, std::uint8_t* run, Progress& progress) {
+  BitWriter writer(run);
   std::uint64_t shortBits[256];
   std::uint8_t shortLengths[256];
   for (int v = 0; v < 256; ++v) {
-    shortBits[v] = codes[v].words[0];
-    shortLengths[v] = static_cast<std::uint8_t>(codes[v].length);
+    shortBits[v] = plan.codes[v].words[0];
+    shortLengths[v] = static_cast<std::uint8_t>(plan.codes[v].length);
   }
-  for (std::int32_t i = 0; i < byteLen; i += 10000) {
-    const std::int32_t end = std::min(byteLen, i + 10000);
-    if (longest <= 7) {
+  const std::int32_t byteLen = plan.byteLen;
+  for (std::int32_t i = 0; i < byteLen; i += kDataPointEvery) {
+    const std::int32_t end = std::min(byteLen, i + kDataPointEvery);
+    if (plan.longest <= kMaxPut / 8) {
       PutData<8>(writer, data, i, end, shortBits, shortLengths);
-    } else if (longest <= 14) {
+    } else if (plan.longest <= kMaxPut / 4) {
       PutData<4>(writer, data, i, end, shortBits, shortLengths);
-    } else if (longest <= 28) {
+    } else if (plan.longest <= kMaxPut / 2) {
       PutData<2>(writer, data, i, end, shortBits, shortLengths);
-    } else if (longest <= 56) {
+    } else if (plan.longest <= kMaxPut) {
       PutData<1>(writer, data, i, end, shortBits, shortLengths);
     } else {
-      for (std::int32_t k = i; k < end; ++k) writer.PutLong(codes[data[k]]);
+      for (std::int32_t k = i; k < end; ++k) PutLong(writer, plan.codes[data[k]]);
     }
-    progress.Point(static_cast<double>(i) / byteLen * 88 + 12);
+    progress.Point(static_cast<double>(i) / byteLen * kDataShare + kDataBase);
   }
   writer.Finish();
-  block.resize(blockSize);  // drops the 8 spare bytes the writer's stores needed
+}
+
+}  // namespace
+
+EncodePlan PlanBlock(const std::uint8_t* data, std::int32_t byteLen, Progress& progress) {
+  EncodePlan plan;
+  plan.byteLen = byteLen;
+  if (byteLen == 0) return plan;  // the empty stored block, no notification
+  CountBytes(data, byteLen, progress, plan.counts);
+  BuildCodes(plan.counts, plan.codes);
+  ChooseForm(plan);
+  return plan;
+}
+
+void WritePackedBlock(const EncodePlan& plan, const std::uint8_t* data, std::uint8_t* out, Progress& progress) {
+  WriteData(plan, data, WriteHeaderAndTable(plan, out, progress), progress);
+}
+
+std::vector<std::uint8_t> Encode(const std::uint8_t* data, std::int32_t byteLen, Progress& progress) {
+  const EncodePlan plan = PlanBlock(data, byteLen, progress);
+  std::vector<std::uint8_t> block;
+  if (plan.stored) {
+    block.reserve(plan.blockSize);
+    block.assign(std::begin(kStoredHeader), std::end(kStoredHeader));
+    block.insert(block.end(), data, data + byteLen);
+    return block;
+  }
+  block.resize(plan.blockSize + kWriteSlack);
+  WritePackedBlock(plan, data, block.data(), progress);
+  block.resize(plan.blockSize);  // drops the slack the writer's stores needed
   return block;
 }
 

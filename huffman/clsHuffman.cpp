@@ -1,10 +1,12 @@
 #include "huffman/clsHuffman.h"
 
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "common/Error.h"
 #include "common/FileIo.h"
+#include "common/FileStreams.h"
 #include "huffman/He3Block.h"
 
 namespace mnemora {
@@ -34,14 +36,43 @@ auto OutOfMemoryAsError(const char* source, Run run) {
   }
 }
 
-// A new file beside the destination, renamed over it: a failed write leaves the
-// old destination whole, and source and destination may be the same file.
-void WriteDestination(const std::filesystem::path& DestFile, const std::vector<std::uint8_t>& bytes,
-                      const char* source) {
-  ReplaceOptions options;
-  options.durable = true;
-  ReplaceFile(DestFile, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, source, options);
+// The source read once, straight into the buffer the codec works on.
+struct SourceBytes {
+  std::unique_ptr<LargeBuffer> bytes;
+  std::int32_t size = 0;
+  const std::uint8_t* data() const { return bytes->data(); }
+};
+
+SourceBytes ReadSource(const std::filesystem::path& SourceFile, const char* source) {
+  if (!PathExists(SourceFile)) throw Error(kErrComponent, source, he3::kMsgNoSource);
+  InputFile in(SourceFile, source);
+  SourceBytes result;
+  result.size = LengthOf(static_cast<std::size_t>(in.Size()), source);
+  result.bytes = OutOfMemoryAsError(source, [&] {
+    return std::make_unique<LargeBuffer>(static_cast<std::size_t>(result.size));
+  });
+  in.Read(result.bytes->data(), static_cast<std::size_t>(result.size));
+  in.ExpectEnd();
+  return result;
 }
+
+// A new private file beside the destination, renamed over it once complete: a
+// failure leaves the old destination whole, and source and destination may be
+// the same file.
+OutputFile OpenDestination(const std::filesystem::path& DestFile, bool Overwrite, const char* source) {
+  return OutputFile(DestFile, Overwrite ? OutputFile::Existing::kReplaceRegular : OutputFile::Existing::kRefuse,
+                    source, true);
+}
+
+// Decoded bytes go to the destination as they come.
+class FileSink : public he3::ByteSink {
+ public:
+  explicit FileSink(OutputFile& out) : out_(out) {}
+  void Take(const std::uint8_t* bytes, std::size_t size) override { out_.Write(bytes, size); }
+
+ private:
+  OutputFile& out_;
+};
 
 bool IsPacked(const std::vector<std::uint8_t>& block) { return block[2] == he3::kIdPacked; }
 
@@ -103,16 +134,41 @@ std::string clsHuffman::DecodeString(const std::string& Text) {
   return {bytes.begin(), bytes.end()};
 }
 
-void clsHuffman::EncodeFile(const std::filesystem::path& SourceFile, const std::filesystem::path& DestFile) {
-  if (!PathExists(SourceFile)) throw Error(kErrComponent, he3::kSrcEncodeFile, he3::kMsgNoSource);
-  const auto block = EncodeWhole(Progress_, ReadFileBytes(SourceFile, he3::kSrcEncodeFile), he3::kSrcEncodeFile);
-  WriteDestination(DestFile, block, he3::kSrcEncodeFile);
+void clsHuffman::EncodeFile(const std::filesystem::path& SourceFile, const std::filesystem::path& DestFile,
+                            bool Overwrite) {
+  const char* const source = he3::kSrcEncodeFile;
+  const SourceBytes input = ReadSource(SourceFile, source);
+  OutputFile out = OpenDestination(DestFile, Overwrite, source);
+  he3::Progress progress(&Progress_);
+  const he3::EncodePlan plan =
+      OutOfMemoryAsError(source, [&] { return he3::PlanBlock(input.data(), input.size, progress); });
+  if (plan.stored) {
+    out.Write(he3::kStoredHeader, sizeof he3::kStoredHeader);
+    out.Write(input.data(), static_cast<std::size_t>(input.size));
+  } else {
+    const auto block =
+        OutOfMemoryAsError(source, [&] { return std::make_unique<LargeBuffer>(plan.blockSize + he3::kWriteSlack); });
+    he3::WritePackedBlock(plan, input.data(), block->data(), progress);
+    out.Write(block->data(), plan.blockSize);
+    progress.Finish();
+  }
+  out.Publish();
 }
 
-void clsHuffman::DecodeFile(const std::filesystem::path& SourceFile, const std::filesystem::path& DestFile) {
-  if (!PathExists(SourceFile)) throw Error(kErrComponent, he3::kSrcDecodeFile, he3::kMsgNoSource);
-  const auto bytes = DecodeWhole(Progress_, ReadFileBytes(SourceFile, he3::kSrcDecodeFile), he3::kSrcDecodeFile);
-  WriteDestination(DestFile, bytes, he3::kSrcDecodeFile);
+void clsHuffman::DecodeFile(const std::filesystem::path& SourceFile, const std::filesystem::path& DestFile,
+                            bool Overwrite) {
+  const char* const source = he3::kSrcDecodeFile;
+  const SourceBytes input = ReadSource(SourceFile, source);
+  OutputFile out = OpenDestination(DestFile, Overwrite, source);
+  he3::Progress progress(&Progress_);
+  FileSink sink(out);
+  const auto result = OutOfMemoryAsError(source, [&] {
+    return he3::DecodeInto(input.data(), input.size, progress, he3::DataWalk::kTables, sink);
+  });
+  // A block that announces no data comes back as it is.
+  if (result.unchanged) out.Write(input.data(), static_cast<std::size_t>(input.size));
+  if (!result.unchanged && input.data()[2] != he3::kIdStored) progress.Finish();
+  out.Publish();
 }
 
 }  // namespace mnemora

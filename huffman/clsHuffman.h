@@ -25,8 +25,13 @@ class clsHuffman {
   std::string EncodeString(const std::string& Text);
   std::string DecodeString(const std::string& Text);
 
-  void EncodeFile(const std::filesystem::path& SourceFile, const std::filesystem::path& DestFile);
-  void DecodeFile(const std::filesystem::path& SourceFile, const std::filesystem::path& DestFile);
+  // The destination appears whole or not at all. An existing one is replaced when
+  // it is a regular file and Overwrite is set; otherwise it is refused and left
+  // as it was.
+  void EncodeFile(const std::filesystem::path& SourceFile, const std::filesystem::path& DestFile,
+                  bool Overwrite = true);
+  void DecodeFile(const std::filesystem::path& SourceFile, const std::filesystem::path& DestFile,
+                  bool Overwrite = true);
 
  private:
   ProgressHandler Progress_;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "common/FileIo.h"
+#include "common/FileStreams.h"
 #include "he3_test_util.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -113,6 +114,101 @@ TEST_F(He3Files, LengthZeroBlockIsCopied) {
   Write(At("src"), block);
   codec_.DecodeFile(At("src"), At("dst"));
   EXPECT_EQ(Read(At("dst")), block);
+}
+
+// The file operations work on the file's bytes where they were read and send
+// their result straight to the destination; everything they give must be what
+// the byte operations give on the whole file.
+TEST_F(He3Files, FileOperationsMatchTheByteOperations) {
+  std::mt19937 rng(11);
+  std::vector<std::pair<std::string, test::Bytes>> inputs;
+  for (const std::size_t size : {0u, 1u, 7u, 8u, 9u, 2442u, 2456u, (1u << 20) + 3}) {
+    inputs.emplace_back("skewed " + std::to_string(size), test::RandomBytes(rng, size, 200, 0.97));
+    inputs.emplace_back("one value " + std::to_string(size), test::Bytes(size, 'x'));
+    inputs.emplace_back("flat " + std::to_string(size), test::RandomBytes(rng, size, 256, 1.0));
+  }
+  // Blocks to decode beside the sound ones: cut, damaged, announcing no data.
+  std::vector<std::pair<std::string, test::Bytes>> blocks;
+  const auto run = [&](auto operation, const test::Bytes& bytes) {
+    test::Outcome outcome;
+    clsHuffman codec;
+    codec.SetProgressHandler([&](std::int16_t& p) { outcome.progress.push_back(p); });
+    try {
+      outcome.bytes = operation(codec, bytes);
+    } catch (const Error& e) {
+      outcome.failed = true;
+      outcome.number = e.Number();
+      outcome.source = e.Source();
+      outcome.description = e.Description();
+    }
+    return outcome;
+  };
+  const auto byBytes = [](bool encode) {
+    return [encode](clsHuffman& codec, const test::Bytes& bytes) {
+      test::Bytes work = bytes;
+      if (encode) {
+        codec.EncodeByte(work, static_cast<std::int32_t>(work.size()));
+      } else {
+        codec.DecodeByte(work, static_cast<std::int32_t>(work.size()));
+      }
+      return work;
+    };
+  };
+  const auto byFile = [this](bool encode) {
+    return [this, encode](clsHuffman& codec, const test::Bytes& bytes) {
+      Write(At("src"), std::string(bytes.begin(), bytes.end()));
+      Write(At("dst"), "keep me");
+      if (encode) {
+        codec.EncodeFile(At("src"), At("dst"));
+      } else {
+        codec.DecodeFile(At("src"), At("dst"));
+      }
+      const std::string out = Read(At("dst"));
+      return test::Bytes(out.begin(), out.end());
+    };
+  };
+  for (const auto& [what, input] : inputs) {
+    SCOPED_TRACE(what);
+    const auto expected = run(byBytes(true), input);
+    ASSERT_FALSE(expected.failed);
+    EXPECT_EQ(run(byFile(true), input), expected);
+    const test::Bytes& block = expected.bytes;
+    blocks.emplace_back(what, block);
+    if (block.size() > 12) {
+      blocks.emplace_back(what + ", cut", test::Bytes(block.begin(), block.end() - 1));
+      test::Bytes flipped = block;
+      flipped[block.size() / 2 + 6] ^= 0x10;
+      blocks.emplace_back(what + ", a bit flipped", flipped);
+    }
+  }
+  blocks.emplace_back("no identification", test::FromText("plain text"));
+  blocks.emplace_back("announces no data", test::FromHex("48 45 33 0D 00 00 00 00 00 01"));
+  for (const auto& [what, block] : blocks) {
+    SCOPED_TRACE(what);
+    const auto expected = run(byBytes(false), block);
+    EXPECT_EQ(run(byFile(false), block), expected);
+    if (expected.failed) {
+      EXPECT_EQ(Read(At("dst")), "keep me") << "an error leaves the destination as it was";
+    }
+  }
+  EXPECT_EQ(Listing(), (std::vector<fs::path>{"dst", "src"})) << "no temporary files are left behind";
+}
+
+TEST_F(He3Files, WithoutOverwriteAnExistingDestinationIsRefused) {
+  Write(At("src"), "abracadabra");
+  Write(At("dst"), "keep me");
+  for (const bool encode : {true, false}) {
+    try {
+      encode ? codec_.EncodeFile(At("src"), At("dst"), false) : codec_.DecodeFile(At("src"), At("dst"), false);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Number(), kErrFileAlreadyExists);
+      EXPECT_EQ(e.Description(), FileFailure("Cannot write", At("dst"), EEXIST));
+    }
+    EXPECT_EQ(Read(At("dst")), "keep me");
+  }
+  codec_.EncodeFile(At("src"), At("new"), false);
+  EXPECT_EQ(Read(At("new")), codec_.EncodeString("abracadabra"));
 }
 
 }  // namespace

@@ -57,56 +57,11 @@ grep -q "no key" err.txt || { echo "FAIL blank key reason: $(cat err.txt)"; fail
 check "missing key file status" "$?" "1"
 [ -e out ] && { echo "FAIL nothing is written without a key"; fail=1; }
 
-# What may stand at the output's path. Without --overwrite nothing is replaced;
-# with it, only a regular file is. A refusal leaves the thing as it was.
-umask 022
-make_target() {
-  rm -rf target
-  case $1 in
-    file) printf 'keep' > target ;;
-    link) ln -s plain target ;;
-    dangling) ln -s no-such-file target ;;
-    fifo) mkfifo target ;;
-    folder) mkdir target ;;
-  esac
-}
-describe_target() {
-  if [ -L target ]; then echo "link to $(readlink target)"
-  elif [ -p target ]; then echo fifo
-  elif [ -d target ]; then echo folder
-  elif [ -f target ]; then cat target
-  else echo none; fi
-}
-while read -r kind overwrite status left; do
-  make_target "$kind"
-  flag=()
-  [ "$overwrite" = yes ] && flag=(--overwrite)
-  timeout 10 "$tool" encrypt "${flag[@]}" --key-file key plain target 2> err.txt
-  check "output $kind, overwrite $overwrite: status" "$?" "$status"
-  if [ "$left" = replaced ]; then
-    check "output $kind, overwrite $overwrite: a regular file" "$(stat -c %F target)" "regular file"
-    check "output $kind, overwrite $overwrite: private" "$(stat -c %a target)" "600"
-  else
-    check "output $kind, overwrite $overwrite: left alone" "$(describe_target)" "$left"
-    grep -q "^mnemora-tool encrypt: Cannot write '[^']*target'" err.txt \
-      || { echo "FAIL output $kind, overwrite $overwrite: $(cat err.txt)"; fail=1; }
-  fi
-done <<'TABLE'
-none     no  0 replaced
-file     no  1 keep
-link     no  1 link to plain
-dangling no  1 link to no-such-file
-fifo     no  1 fifo
-folder   no  1 folder
-file     yes 0 replaced
-link     yes 1 link to plain
-dangling yes 1 link to no-such-file
-fifo     yes 1 fifo
-folder   yes 1 folder
-TABLE
-rm -rf target
+# What may stand at the output's path, with and without --overwrite.
+check_output_refusals encrypt --key-file key plain
+check_output_refusals decrypt --key-file key sealed
 # The plaintext is private from its first byte, and no temporary file stays.
-"$tool" decrypt --key-file key sealed private-plain
+(umask 022; "$tool" decrypt --key-file key sealed private-plain)
 check "decrypted output is private" "$(stat -c %a private-plain)" "600"
 ls | grep -q '\.tmp-' && { echo "FAIL a temporary file was left: $(ls)"; fail=1; }
 
