@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "common/Error.h"
@@ -28,15 +29,11 @@ struct Tree {
   }
 };
 
-struct BitCode {
-  unsigned length = 0;
-  std::uint8_t bits[256];
-};
-
-void InsertCode(Tree& tree, int value, const BitCode& code) {
+void InsertCode(Tree& tree, int value, const Code& code) {
   int node = 0;
   for (unsigned i = 0; i < code.length; ++i) {
-    std::int16_t& child = code.bits[i] ? tree.oneChild[node] : tree.zeroChild[node];
+    const bool one = (code.words[i >> 6] >> (i & 63)) & 1u;
+    std::int16_t& child = one ? tree.oneChild[node] : tree.zeroChild[node];
     if (child < 0) child = static_cast<std::int16_t>(tree.AddNode());
     node = child;
   }
@@ -57,6 +54,22 @@ std::uint8_t XorAll(const std::uint8_t* data, std::size_t size) {
 // a chunk at a time, its checksum taken on the way.
 constexpr std::int64_t kChunk = 16384;
 constexpr std::int64_t kChunkSpare = 64;
+
+// Room for up to N elements inside the object, and on the heap beyond that:
+// small blocks, the vault's among them, are decoded without an allocation.
+template <typename T, std::size_t N>
+class Scratch {
+ public:
+  T* Get(std::size_t n) {
+    if (n <= N) return local_;
+    heap_ = std::make_unique_for_overwrite<T[]>(n);
+    return heap_.get();
+  }
+
+ private:
+  T local_[N];
+  std::unique_ptr<T[]> heap_;
+};
 
 // One lookup entry: the bits its symbols take in bits 0-5 (so that the shift by
 // it needs no extraction), whole symbols from bit 8 on, and their number. With
@@ -88,7 +101,7 @@ struct EntryLayout<std::uint32_t> {
 class DataWalker {
  public:
   DataWalker(const Tree& tree, const std::uint8_t* block, std::int32_t byteLen, std::int32_t runStart,
-             std::int64_t wanted, ByteSink& sink, Progress& progress)
+             std::int64_t wanted, std::int64_t most, ByteSink& sink, Progress& progress)
       : tree_(tree),
         byteLen_(byteLen),
         runStart_(runStart),
@@ -96,8 +109,8 @@ class DataWalker {
         reader_(block + runStart, block + byteLen),
         wanted_(wanted),
         sink_(sink),
-        chunk_(static_cast<std::size_t>(kChunk + kChunkSpare)),
-        out_(chunk_.data()),
+        // Never larger than the output can grow, so small blocks stay cheap.
+        out_(chunk_.Get(static_cast<std::size_t>(std::min<std::int64_t>(kChunk, most) + kChunkSpare))),
         progress_(progress) {
     // The first block position at or after the run start whose count from 1 is a
     // multiple of 10000; its last bit, counted from the run start.
@@ -148,7 +161,9 @@ class DataWalker {
   // lookup, in narrow entries unless codes are short enough to fill wide ones.
   // Every table stays within 32 KiB, the size of a common first-level cache.
   void WalkWithTables(unsigned shortestCode) {
-    if (runBytes_ < 4096) {
+    if (runBytes_ < 256) {
+      WalkWithTables<7, std::uint64_t>();
+    } else if (runBytes_ < 4096) {
       WalkWithTables<9, std::uint64_t>();
     } else if (runBytes_ < (1u << 16)) {
       WalkWithTables<11, std::uint64_t>();
@@ -166,13 +181,13 @@ class DataWalker {
     constexpr std::uint32_t kTableSize = 1u << kTableBits;
     // As many lookups as surely fit in the bits a refill leaves.
     constexpr int kLookups = kMaxLook / kTableBits;
-    std::vector<E> tableStore(kTableSize);
-    BuildTables<E>(kTableBits, tableStore);
+    Scratch<E, 512> tableStore;
+    E* const table = tableStore.Get(kTableSize);
+    BuildTables<E>(kTableBits, table);
     // The fast loop runs while a refill is a single load, and stops short of L,
     // so only the bit-by-bit walk can reach it. It keeps its state in locals:
     // the output writes could alias the members.
     std::uint8_t* const out = out_;
-    const E* const table = tableStore.data();
     const std::int64_t fastCount = wanted_ - kLookups * Layout::kMaxSymbols - 1;
     std::int64_t count = count_;
     std::int64_t flushed = flushed_;
@@ -229,10 +244,11 @@ class DataWalker {
   // First the single symbol each index starts with, by a walk over the tree's
   // top levels; then as many following symbols as fit in the remaining bits.
   template <typename E>
-  void BuildTables(unsigned tableBits, std::vector<E>& table) {
+  void BuildTables(unsigned tableBits, E* table) {
     tableBits_ = tableBits;
     const std::uint32_t kTableSize = 1u << tableBits;
-    first_.resize(kTableSize);
+    // Every index is filled by the walk below.
+    first_ = firstStore_.Get(kTableSize);
     FillFirst(0, 0, 0);
     for (std::uint32_t index = 0; index < kTableSize; ++index) {
       std::uint64_t symbols = 0;
@@ -286,7 +302,7 @@ class DataWalker {
   BitReader reader_;
   std::int64_t wanted_;
   ByteSink& sink_;
-  std::vector<std::uint8_t> chunk_;
+  Scratch<std::uint8_t, 4096 + kChunkSpare> chunk_;
   std::uint8_t* out_;
   Progress& progress_;
   std::uint64_t pointBit_;
@@ -295,7 +311,8 @@ class DataWalker {
   std::int64_t flushed_ = 0;
   std::uint8_t checksum_ = 0;
   unsigned tableBits_ = 0;
-  std::vector<First> first_;
+  Scratch<First, 512> firstStore_;
+  First* first_ = nullptr;
 };
 
 // The decoded bytes gathered in one vector.
@@ -353,7 +370,7 @@ DecodeResult DecodeInto(const std::uint8_t* block, std::int32_t byteLen, Progres
   const auto entries = static_cast<std::int16_t>(block[9] | block[10] << 8);
   if (entries < 0) RangeError(kSrcDecodeByte, "The HE3 block announces a negative number of codes");
 
-  BitCode codes[256];
+  Code codes[256];
   for (int k = 0; k < entries; ++k) {
     const int at = kHeaderSize + 2 * k;
     if (at + 1 >= byteLen) RangeError(kSrcDecodeByte, "The HE3 code table runs past the end of the block");
@@ -372,7 +389,7 @@ DecodeResult DecodeInto(const std::uint8_t* block, std::int32_t byteLen, Progres
     }
     for (unsigned i = 0; i < code.length; ++i) {
       if (codeBits.Held() == 0) codeBits.Refill();
-      code.bits[i] = static_cast<std::uint8_t>(codeBits.Look() & 1u);
+      code.words[i >> 6] |= (codeBits.Look() & 1u) << (i & 63);
       codeBits.Skip(1);
     }
   }
@@ -389,7 +406,7 @@ DecodeResult DecodeInto(const std::uint8_t* block, std::int32_t byteLen, Progres
   const std::int64_t most = std::min<std::int64_t>(length, 8 * static_cast<std::int64_t>(byteLen - runStart));
   sink.Expect(static_cast<std::size_t>(most));
 
-  DataWalker walker(tree, block, byteLen, runStart, length, sink, progress);
+  DataWalker walker(tree, block, byteLen, runStart, length, most, sink, progress);
   if (walk == DataWalk::kTables) {
     unsigned shortest = 255;
     for (const auto& code : codes) {
