@@ -91,12 +91,31 @@ int RunCrypt(const std::string& name, const std::vector<std::string>& args) {
   return kExitOk;
 }
 
+const std::vector<OptionHelp> kCryptOptions = {
+    {"--key-file KEYFILE", "the file that holds the key: its bytes, less one trailing line end (LF or CR LF). "
+                           "Also --key-file=KEYFILE. An empty key is refused. There is no option that takes the "
+                           "key itself: a command line is visible to every user of the machine."},
+    {"--overwrite", "replace an existing OUT that is a regular file; anything else at OUT's path (a link, a "
+                    "folder, a FIFO, a device) is refused with or without it"},
+};
+
 const bool registeredEncrypt = RegisterCommand(
     {"encrypt", "[--overwrite] --key-file KEYFILE IN OUT", "encrypt the file IN into OUT under the key in KEYFILE",
-     [](const std::vector<std::string>& args) { return RunCrypt("encrypt", args); }});
+     [](const std::vector<std::string>& args) { return RunCrypt("encrypt", args); },
+     "Encrypts the file IN into a cipher frame in OUT under the key held in KEYFILE.\n"
+     "\n"
+     "OUT is written beside its place and renamed into it, readable and writable by its owner alone from its "
+     "first byte; a failure leaves no half-written file. OUT may name IN itself (with --overwrite).",
+     kCryptOptions});
 const bool registeredDecrypt = RegisterCommand(
     {"decrypt", "[--overwrite] --key-file KEYFILE IN OUT", "decrypt the file IN into OUT under the key in KEYFILE",
-     [](const std::vector<std::string>& args) { return RunCrypt("decrypt", args); }});
+     [](const std::vector<std::string>& args) { return RunCrypt("decrypt", args); },
+     "Decrypts the cipher frame in the file IN into OUT under the key held in KEYFILE.\n"
+     "\n"
+     "A wrong key is not detected: the output is then garbage of full length. OUT is written beside its place "
+     "and renamed into it, readable and writable by its owner alone from its first byte; a failure leaves no "
+     "half-written file. OUT may name IN itself (with --overwrite).",
+     kCryptOptions});
 
 }  // namespace
 }  // namespace mnemora::tool

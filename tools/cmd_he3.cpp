@@ -87,12 +87,28 @@ int RunHe3(const std::string& name, bool encode, const std::vector<std::string>&
   return kExitOk;
 }
 
+const std::vector<OptionHelp> kHe3Options = {
+    {"--overwrite", "replace an existing DST that is a regular file; anything else at DST's path (a link, a "
+                    "folder, a FIFO, a device) is refused with or without it"},
+};
+
 const bool registeredEncode = RegisterCommand(
     {"he3-encode", "[--overwrite] SRC DST", "compress the file SRC into the HE3 block DST",
-     [](const std::vector<std::string>& args) { return RunHe3("he3-encode", true, args); }});
+     [](const std::vector<std::string>& args) { return RunHe3("he3-encode", true, args); },
+     "Compresses the file SRC into an HE3 block in DST.\n"
+     "\n"
+     "An existing DST is refused unless --overwrite is given. DST is written beside its place and renamed into "
+     "it, readable and writable by its owner alone; a failure leaves no half-written file.",
+     kHe3Options});
 const bool registeredDecode = RegisterCommand(
     {"he3-decode", "[--overwrite] SRC DST", "expand the HE3 block in the file SRC into DST",
-     [](const std::vector<std::string>& args) { return RunHe3("he3-decode", false, args); }});
+     [](const std::vector<std::string>& args) { return RunHe3("he3-decode", false, args); },
+     "Expands the HE3 block in the file SRC into DST. A damaged block is refused with an error and "
+     "nothing is written.\n"
+     "\n"
+     "An existing DST is refused unless --overwrite is given. DST is written beside its place and renamed into "
+     "it, readable and writable by its owner alone; a failure leaves no half-written file.",
+     kHe3Options});
 
 }  // namespace
 }  // namespace mnemora::tool

@@ -18,7 +18,8 @@ namespace mnemora::tool {
 namespace {
 
 int RunSha256(const std::vector<std::string>& args) {
-  if (!args.empty()) return UsageError("sha256");
+  const auto operands = OperandsOnly(args);
+  if (!operands || !operands->empty()) return UsageError("sha256");
 #ifdef _WIN32
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
@@ -33,7 +34,14 @@ int RunSha256(const std::vector<std::string>& args) {
 }
 
 const bool registered = RegisterCommand(
-    {"sha256", "", "SHA-256 of standard input (UTF-8 text, one byte per UTF-16 code unit)", RunSha256});
+    {"sha256", "", "SHA-256 of standard input (UTF-8 text, one byte per UTF-16 code unit)", RunSha256,
+     "Prints the SHA-256 digest of standard input as 64 lower-case hexadecimal digits.\n"
+     "\n"
+     "The input is read as UTF-8 text and digested with one byte per UTF-16 code unit, the rule the machine key "
+     "is made with. Input that is not valid UTF-8 is refused.\n"
+     "\n"
+     "example:\n"
+     "  printf 'text' | mnemora-tool sha256"});
 
 }  // namespace
 }  // namespace mnemora::tool

@@ -17,14 +17,16 @@ namespace mnemora::tool {
 namespace {
 
 int RunVaultList(const std::vector<std::string>& args) {
-  if (args.size() != 1) return UsageError("vault-list");
+  const auto operands = OperandsOnly(args);
+  if (!operands || operands->size() != 1) return UsageError("vault-list");
+  const std::string& path = operands->front();
   // Never creates the file: looking at a vault must not leave one behind. A
   // missing or damaged file reaches the dispatcher as an error (exit status 1).
-  const Vault vault = ReadVaultFile(std::filesystem::path(args[0]));
+  const Vault vault = ReadVaultFile(std::filesystem::path(path));
   if (vault.CutShort) {
     std::fprintf(stderr,
                  "mnemora-tool vault-list: warning: '%s' is cut short; the records past the cut are listed blank\n",
-                 args[0].c_str());
+                 path.c_str());
   }
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);  // titles go out as their (escaped) bytes
@@ -42,7 +44,15 @@ int RunVaultList(const std::vector<std::string>& args) {
 }
 
 const bool registered = RegisterCommand(
-    {"vault-list", "PATH", "list a vault file's records: index, sealed length, title", RunVaultList});
+    {"vault-list", "PATH", "list a vault file's records: index, sealed length, title", RunVaultList,
+     "Loads the vault file PATH as the program does, but never creates one, and prints LastIndex=N followed by "
+     "one line per record, record 0 and deleted entries included: INDEX, a tab, SEALED_LENGTH (the length of the "
+     "sealed password in bytes), a tab, and the title.\n"
+     "\n"
+     "In a title every byte below 0x20, 0x7F and every byte that is not part of valid UTF-8 is printed as \\xNN, "
+     "and a backslash as \\\\, so a title can neither forge a line nor drive the terminal. A vault that is cut "
+     "short is listed as far as it goes, with a warning on standard error; a missing file, or one whose header "
+     "is damaged, is an error."});
 
 }  // namespace
 }  // namespace mnemora::tool

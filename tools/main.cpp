@@ -1,9 +1,11 @@
 // mnemora-tool: the command-line companion. Each subcommand lives in its own
-// cmd_*.cpp file and registers itself; this file only dispatches.
+// cmd_*.cpp file and registers itself; this file dispatches and answers --help.
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,18 +16,122 @@
 namespace mnemora::tool {
 namespace {
 
+constexpr std::size_t kHelpWidth = 80;
+// Where an option's text starts in a command's help; longer names put their
+// text on the next line.
+constexpr std::size_t kOptionTextColumn = 24;
+
 std::map<std::string, Command>& Registry() {
   static std::map<std::string, Command> commands;
   return commands;
 }
 
-void PrintHelp(std::FILE* out) {
-  std::fputs("usage: mnemora-tool COMMAND [ARGS...]\n\ncommands:\n", out);
-  for (const auto& [name, command] : Registry()) {
-    std::string line = name + (command.usage.empty() ? "" : " " + command.usage);
-    std::fprintf(out, "  %-44s %s\n", line.c_str(), command.summary.c_str());
+bool IsHelpFlag(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+// `text` wrapped at word boundaries into lines of at most kHelpWidth columns:
+// the first line starts with `first` (already counted in the width), the rest
+// with `indent` spaces. A word wider than a line stands alone.
+std::string Wrap(const std::string& text, const std::string& first, std::size_t indent) {
+  std::istringstream words(text);
+  std::string out = first, word;
+  std::size_t column = first.size();
+  bool lineEmpty = true;
+  while (words >> word) {
+    if (!lineEmpty && column + 1 + word.size() > kHelpWidth) {
+      out += '\n' + std::string(indent, ' ');
+      column = indent;
+      lineEmpty = true;
+    }
+    if (!lineEmpty) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    lineEmpty = false;
   }
-  std::fputs("\nExit status: 0 success, 1 the operation failed, 2 usage error.\n", out);
+  return out + '\n';
+}
+
+// A description: runs of plain lines are paragraphs, wrapped; lines that start
+// with a space (examples) are kept as they are; blank lines stay.
+std::string FormatDescription(const std::string& description) {
+  std::istringstream lines(description);
+  std::string out, paragraph, line;
+  const auto flush = [&] {
+    if (!paragraph.empty()) out += Wrap(paragraph, "", 0);
+    paragraph.clear();
+  };
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == ' ') {
+      flush();
+      out += line + '\n';
+    } else {
+      paragraph += ' ' + line;
+    }
+  }
+  flush();
+  return out;
+}
+
+std::string UsageLine(const Command& command) {
+  const std::string head = "usage: mnemora-tool " + command.name;
+  return command.usage.empty() ? head + '\n' : Wrap(command.usage, head + ' ', head.size() + 1);
+}
+
+std::string OverallHelp() {
+  std::string out =
+      "usage: mnemora-tool COMMAND [OPTIONS] [ARGS...]\n"
+      "       mnemora-tool COMMAND --help\n"
+      "\n"
+      "commands:\n";
+  for (const auto& [name, command] : Registry()) {
+    // Continuation lines are indented deeper than a command's first line.
+    out += command.usage.empty() ? "  " + name + '\n' : Wrap(command.usage, "  " + name + ' ', 6);
+    out += Wrap(command.summary, "      ", 6);
+  }
+  out +=
+      "\n"
+      "Every command takes --help (-h) for its own usage and options. Options end at\n"
+      "'--': what follows is a file name even when it starts with '-'.\n"
+      "Exit status: 0 success, 1 the operation failed, 2 usage error.\n";
+  return out;
+}
+
+std::string CommandHelp(const Command& command) {
+  std::string out = UsageLine(command) + '\n';
+  out += FormatDescription(command.description.empty() ? command.summary + '.' : command.description);
+  std::vector<OptionHelp> options = command.options;
+  if (!command.usage.empty()) {
+    options.push_back({"--", "end of the options: what follows is taken as it stands, a file name even "
+                             "when it starts with '-'"});
+  }
+  options.push_back({"-h, --help", "print this help and exit"});
+  out += "\noptions:\n";
+  for (const OptionHelp& option : options) {
+    const std::string names = "  " + option.names;
+    if (names.size() + 2 <= kOptionTextColumn) {
+      out += Wrap(option.text, names + std::string(kOptionTextColumn - names.size(), ' '), kOptionTextColumn);
+    } else {
+      out += names + '\n' + Wrap(option.text, std::string(kOptionTextColumn, ' '), kOptionTextColumn);
+    }
+  }
+  return out;
+}
+
+// Help asked for goes to standard output; a failure to write it is a failure.
+int PrintRequestedHelp(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fputs("mnemora-tool: cannot write the help to standard output\n", stderr);
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+int UnknownCommand(const std::string& name) {
+  std::fprintf(stderr, "mnemora-tool: unknown command '%s'\n\n%s", name.c_str(), OverallHelp().c_str());
+  return kExitUsage;
 }
 
 }  // namespace
@@ -37,9 +143,25 @@ bool RegisterCommand(Command command) {
 
 int UsageError(const std::string& name) {
   const auto it = Registry().find(name);
-  std::fprintf(stderr, "usage: mnemora-tool %s %s\n", name.c_str(),
-               it == Registry().end() ? "" : it->second.usage.c_str());
+  const std::string usage = it == Registry().end() ? "usage: mnemora-tool " + name + '\n' : UsageLine(it->second);
+  std::fprintf(stderr, "%s'mnemora-tool %s --help' describes the command and its options.\n", usage.c_str(),
+               name.c_str());
   return kExitUsage;
+}
+
+std::optional<std::vector<std::string>> OperandsOnly(const std::vector<std::string>& args) {
+  std::vector<std::string> operands;
+  bool optionsDone = false;
+  for (const std::string& a : args) {
+    if (optionsDone || a.size() < 2 || a[0] != '-') {
+      operands.push_back(a);
+    } else if (a == "--") {
+      optionsDone = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return operands;
 }
 
 }  // namespace mnemora::tool
@@ -48,22 +170,29 @@ int main(int argc, char** argv) {
   using namespace mnemora::tool;
   mnemora::DisableCoreDumps();
   if (argc < 2) {
-    PrintHelp(stderr);
+    std::fputs(OverallHelp().c_str(), stderr);
     return kExitUsage;
   }
   const std::string name = argv[1];
-  if (name == "--help" || name == "-h" || name == "help") {
-    PrintHelp(stdout);
-    return kExitOk;
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  if (IsHelpFlag(name) || name == "help") {
+    // "mnemora-tool --help COMMAND" is the command's own help.
+    if (args.empty()) return PrintRequestedHelp(OverallHelp());
+    if (args.size() > 1) {
+      std::fputs("usage: mnemora-tool --help [COMMAND]\n", stderr);
+      return kExitUsage;
+    }
+    const auto it = Registry().find(args[0]);
+    if (it == Registry().end()) return UnknownCommand(args[0]);
+    return PrintRequestedHelp(CommandHelp(it->second));
   }
   const auto it = Registry().find(name);
-  if (it == Registry().end()) {
-    std::fprintf(stderr, "mnemora-tool: unknown command '%s'\n\n", name.c_str());
-    PrintHelp(stderr);
-    return kExitUsage;
-  }
+  if (it == Registry().end()) return UnknownCommand(name);
+  // Answered here for every command, so no command takes it for a file name.
+  const auto optionsEnd = std::find(args.begin(), args.end(), "--");
+  if (std::any_of(args.begin(), optionsEnd, IsHelpFlag)) return PrintRequestedHelp(CommandHelp(it->second));
   try {
-    return it->second.run(std::vector<std::string>(argv + 2, argv + argc));
+    return it->second.run(args);
   } catch (const mnemora::Error& e) {
     std::fprintf(stderr, "mnemora-tool %s: %s\n", name.c_str(), e.Description().c_str());
   } catch (const std::exception& e) {
