@@ -23,6 +23,10 @@ void CheckDecrypt(mnemora::clsBlowfish& cipher, std::vector<std::uint8_t> frame)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // What a frame does depends on its length modulo 8, its descriptor and, for the
+  // notifications, on having at least 100 blocks: 1 KiB covers all of it, and
+  // every block more only costs time.
+  if (size > 1024) return 0;
   static mnemora::clsBlowfish cipher = [] {
     mnemora::clsBlowfish c;
     c.Key("fuzz key");
