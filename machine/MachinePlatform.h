@@ -2,7 +2,7 @@
 // The few operating-system services the machine facts need, behind one seam:
 // a registry reader, the OS version query, a BIOS-memory string reader and the
 // volume serial. Each platform has its own implementation; tests use the
-// in-memory one (machine/MemoryPlatform.h).
+// in-memory one (tests/support/MemoryPlatform.h).
 
 #include <cstdint>
 #include <string>

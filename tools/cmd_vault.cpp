@@ -22,7 +22,7 @@ int RunVaultList(const std::vector<std::string>& args) {
   const std::string& path = operands->front();
   // Never creates the file: looking at a vault must not leave one behind. A
   // missing or damaged file reaches the dispatcher as an error (exit status 1).
-  const Vault vault = ReadVaultFile(std::filesystem::path(path));
+  const Vault vault = ReadExistingVault(std::filesystem::path(path));
   if (vault.CutShort) {
     std::fprintf(stderr,
                  "mnemora-tool vault-list: warning: '%s' is cut short; the records past the cut are listed blank\n",

@@ -134,7 +134,7 @@ Vault ParseVault(std::string_view bytes, const std::string& name) {
   return ReadRecords(source, name, "LoadVault");
 }
 
-Vault ReadVaultFile(const fs::path& file) { return ReadVault(file, "LoadVault"); }
+Vault ReadExistingVault(const fs::path& file) { return ReadVault(file, "LoadVault"); }
 
 Vault LoadVault(const fs::path& file) {
   std::error_code ec;

@@ -44,7 +44,7 @@ inline constexpr std::size_t kVaultFieldLimit = 65535;
 Vault LoadVault(const std::filesystem::path& file);
 
 // Like LoadVault, but a missing file is an error (kErrFileNotFound), never created.
-Vault ReadVaultFile(const std::filesystem::path& file);
+Vault ReadExistingVault(const std::filesystem::path& file);
 
 // The vault held by `bytes`, read exactly as a file of those bytes. `name` is
 // the file's name for error descriptions.

@@ -18,15 +18,12 @@
 #include <new>
 #include <utility>
 
-#include "blowfish/clsBlowfish.h"
 #include "common/Error.h"
 #include "common/Secrets.h"
-#include "huffman/clsHuffman.h"
-#include "machine/BiosData.h"
-#include "machine/MachineKey.h"
+#include "core/MachineKey.h"
+#include "machine/MachinePlatform.h"
 #include "resources/Resources.h"
-#include "sha256/clsSHA256.h"
-#include "vault/raster/PasswordRaster.h"
+#include "picture/PasswordRaster.h"
 #include "window/WindowPlacement.h"
 #include "window/surface/PicturePanel.h"
 
@@ -48,13 +45,7 @@ void Wipe(QString& secret) {
   secret.clear();
 }
 
-bool IsTitleFreeIn(const Vault& vault, const std::string& title) {
-  if (title.empty()) return false;
-  for (std::size_t i = 1; i < vault.Entries.size(); ++i) {
-    if (vault.Entries[i].Title == title) return false;
-  }
-  return true;
-}
+const Vault kNoVault{};
 
 QColor FromBgr(std::uint32_t bgr) {
   return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
@@ -98,7 +89,7 @@ frmMain::frmMain(std::filesystem::path vaultFolder, WindowToolkit& toolkit, Mach
                  QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      store_(vaultFolder / kVaultFileName),
+      vaultFile_(vaultFolder / kVaultFileName),
       toolkit_(toolkit),
       platform_(platform) {
   BuildLayout();
@@ -200,11 +191,8 @@ bool frmMain::Load() {
 }
 
 void frmMain::StartUp() {
-  sha_ = std::make_unique<clsSHA256>();
-  bios_ = platform_ ? std::make_unique<BiosData>(*platform_) : std::make_unique<BiosData>();
-  const std::u16string biosVersion = bios_->SystemBiosVersion();
-  const std::u16string serial = platform_ ? GetVolumeSerial(*platform_, u"c:\\") : GetVolumeSerial(u"c:\\");
-  machineKey_ = MachineKey(*sha_, MachineFingerprint(biosVersion, serial));
+  machineKey_ = DeriveMachineKey(platform_ ? *platform_ : SystemPlatform());
+  keeper_ = std::make_unique<Keeper>(vaultFile_, machineKey_);
   const QString code = QString::fromStdString(AccessCode(machineKey_));
 
   // The window is still hidden: the dialogs stand on their own.
@@ -238,7 +226,7 @@ void frmMain::StartUp() {
     }
   }
 
-  LoadVault();
+  keeper_->Load();
   FillList();
   ApplyCaptionButtons();
 }
@@ -262,14 +250,11 @@ void frmMain::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-bool frmMain::IsTitleFree(const std::string& title) const { return IsTitleFreeIn(vault_, title); }
+const Vault& frmMain::VaultState() const { return keeper_ ? keeper_->State() : kNoVault; }
 
-std::string frmMain::ReadEntryRaster(const std::string& title) {
-  for (std::size_t i = 1; i < vault_.Entries.size(); ++i) {
-    if (vault_.Entries[i].Title == title) return Unseal(vault_.Entries[i].SealedRaster);
-  }
-  return {};
-}
+bool frmMain::IsTitleFree(const std::string& title) const { return keeper_ && keeper_->IsTitleFree(title); }
+
+std::string frmMain::ReadEntryRaster(const std::string& title) { return keeper_->ReadEntryRaster(title); }
 
 void frmMain::cmdAdd_Click() {
   const std::string title = txtName->text().toStdString();
@@ -279,19 +264,13 @@ void frmMain::cmdAdd_Click() {
   }
   // An error ends the program, so the button is only enabled again on success.
   cmdAdd->setEnabled(false);
-  bool taken = false;
-  UpdateVault([&](Vault& vault) {
-    // Checked again on the fresh load: another window may have taken the title meanwhile.
-    if (!IsTitleFreeIn(vault, title)) {
-      taken = true;
-      return false;
-    }
-    std::string sealed = SampleAndSeal();
-    vault.Entries.push_back(VaultEntry{title, std::move(sealed)});
-    return true;
-  });
+  std::string password = TypedPassword();
+  const CommandOutcome outcome = keeper_->Add(title, password, *picPass);
+  Wipe(password);
+  AfterCommand(outcome);
   cmdAdd->setEnabled(true);
-  if (taken) ShowTitleTaken();
+  // Another window took the title since this one last loaded.
+  if (outcome.titleTaken) ShowTitleTaken();
 }
 
 void frmMain::cmdChange_Click() {
@@ -300,28 +279,20 @@ void frmMain::cmdChange_Click() {
   // A title left as the selection put it keeps its stored bytes, UTF-8 or not.
   const std::string title =
       txtName->text() == List1->item(row)->text() ? RowTitle(row) : txtName->text().toStdString();
+  const std::int32_t index = EntryOfRow(row);
   cmdChange->setEnabled(false);
-  UpdateVault([&](Vault&) {
-    const std::size_t index = static_cast<std::size_t>(EntryOfRow(row));
-    std::string sealed = SampleAndSeal();
-    VaultEntry& entry = vault_.Entries[index];
-    entry.Title = title;
-    entry.SealedRaster = std::move(sealed);
-    return true;
-  });
+  std::string password = TypedPassword();
+  const CommandOutcome outcome = keeper_->Change(index, title, password, *picPass);
+  Wipe(password);
+  AfterCommand(outcome);
   cmdChange->setEnabled(true);
 }
 
 void frmMain::cmdDel_Click() {
   if (!RequireSelection()) return;
-  const int row = SelectedRow();
+  const std::int32_t index = EntryOfRow(SelectedRow());
   cmdDel->setEnabled(false);
-  UpdateVault([&](Vault&) {
-    VaultEntry& entry = vault_.Entries[static_cast<std::size_t>(EntryOfRow(row))];
-    entry.Title.clear();
-    entry.SealedRaster.clear();
-    return true;
-  });
+  AfterCommand(keeper_->Delete(index));
   cmdDel->setEnabled(true);
 }
 
@@ -337,23 +308,20 @@ void frmMain::List1_Click() {
   Wipe(raster);
 }
 
-void frmMain::LoadVault() { vault_ = store_.Load(); }
-
-void frmMain::UpdateVault(const std::function<bool(Vault&)>& change) {
-  const VaultUpdate update = store_.Update(vault_, change);
+void frmMain::AfterCommand(const CommandOutcome& outcome) {
   FillList();
-  if (!update.damagedCopy.empty()) {
+  if (!outcome.damagedCopy.empty()) {
     toolkit_.ShowMessageBox(this,
                             QStringLiteral("The vault file was cut short, so the entries past the cut could not be "
                                            "read. Its original bytes are kept in '%1'.")
-                                .arg(QString::fromStdString(update.damagedCopy.string())),
+                                .arg(QString::fromStdString(outcome.damagedCopy.string())),
                             kProgramTitle, MessageIcon::Warning);
   }
 }
 
 std::string frmMain::RowTitle(int row) const {
   // The vault in memory is the one the list was filled from: the row's entry holds the bytes.
-  return vault_.Entries[static_cast<std::size_t>(EntryOfRow(row))].Title;
+  return VaultState().Entries[static_cast<std::size_t>(EntryOfRow(row))].Title;
 }
 
 void frmMain::ShowTitleTaken() {
@@ -362,7 +330,7 @@ void frmMain::ShowTitleTaken() {
 }
 
 void frmMain::FillList() {
-  const TitleList list = ListTitles(vault_);
+  const TitleList list = keeper_->Titles();
   {
     const QSignalBlocker blocker(List1);
     List1->clear();
@@ -397,7 +365,7 @@ std::int32_t frmMain::EntryOfRow(int row) const {
   const std::int32_t index =
       row >= 0 && static_cast<std::size_t>(row) < rowMap_.size() ? rowMap_[static_cast<std::size_t>(row)] : -1;
   // The file may have been cut short by someone else since the list was filled.
-  if (index < 1 || static_cast<std::size_t>(index) >= vault_.Entries.size()) {
+  if (index < 1 || static_cast<std::size_t>(index) >= VaultState().Entries.size()) {
     throw Error(kErrSubscriptOutOfRange, kSourceWindow.toStdString(),
                 "The vault file no longer holds the entry of the selected row.");
   }
@@ -411,39 +379,7 @@ bool frmMain::RequireSelection() {
   return false;
 }
 
-clsHuffman& frmMain::Huffman() {
-  if (!huffman_) huffman_ = std::make_unique<clsHuffman>();
-  return *huffman_;
-}
-
-clsBlowfish& frmMain::Blowfish() {
-  if (!blowfish_) blowfish_ = std::make_unique<clsBlowfish>();
-  return *blowfish_;
-}
-
-std::string frmMain::SampleAndSeal() {
-  std::string password = txtPass->text().toStdString();
-  std::string raster = SamplePasswordRaster(*picPass, password);
-  Wipe(password);
-  std::string sealed = Seal(raster);
-  Wipe(raster);
-  return sealed;
-}
-
-std::string frmMain::Seal(const std::string& raster) {
-  std::string block = Huffman().EncodeString(raster);
-  std::string sealed = Blowfish().EncryptString(block, machineKey_, false);
-  Wipe(block);
-  return sealed;
-}
-
-std::string frmMain::Unseal(const std::string& sealed) {
-  std::string text = sealed;
-  std::string block = Blowfish().DecryptString(text, machineKey_, false);
-  std::string raster = Huffman().DecodeString(block);
-  Wipe(block);
-  return raster;
-}
+std::string frmMain::TypedPassword() const { return txtPass->text().toStdString(); }
 
 void frmMain::EndWithError(const QString& description) noexcept {
   // Mark the end first, so that nothing the message box lets through runs a handler.

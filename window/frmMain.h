@@ -1,6 +1,7 @@
 #pragma once
-// The program's only window and only owner of state: the machine key, the vault
-// in memory, the title list with its row map, and the codec and cipher objects.
+// The program's only window: its widgets, dialogs and start-up, with the title
+// list's row map; the workflow itself (the vault, sealing, the commands) is the
+// core's Keeper, which the window owns once start-up has the machine key.
 // Start-up runs in Load() before the window is first shown; every handler is an
 // error edge: an error is shown with its description and the program ends.
 
@@ -8,15 +9,14 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/Keeper.h"
 #include "vault/Vault.h"
 #include "vault/VaultStore.h"
-#include "vault/raster/PictureSurface.h"
 #include "window/WindowToolkit.h"
 
 class QCloseEvent;
@@ -28,12 +28,8 @@ class QShowEvent;
 
 namespace mnemora {
 
-class BiosData;
 class MachinePlatform;
 class PicturePanel;
-class clsBlowfish;
-class clsHuffman;
-class clsSHA256;
 
 // The first-run marker in the per-user settings store.
 inline const QString kMarkerApplication = QStringLiteral("Mnemora");
@@ -65,9 +61,9 @@ class frmMain : public QWidget {
   std::string ReadEntryRaster(const std::string& title);
 
   const std::string& MachineKeyText() const { return machineKey_; }
-  const Vault& VaultState() const { return vault_; }
+  const Vault& VaultState() const;
   const std::vector<std::int32_t>& RowMap() const { return rowMap_; }
-  std::filesystem::path VaultPath() const { return store_.File(); }
+  std::filesystem::path VaultPath() const { return vaultFile_; }
 
   // The controls, named as in the layout.
   QLabel* Label1;
@@ -97,9 +93,8 @@ class frmMain : public QWidget {
   void cmdExit_Click();
   void List1_Click();
 
-  void LoadVault();
-  // Load -> change -> save under the vault's lock; `change` answers false to save nothing.
-  void UpdateVault(const std::function<bool(Vault&)>& change);
+  // Refills the list after a command and tells where a damaged file was kept.
+  void AfterCommand(const CommandOutcome& outcome);
   void FillList();
   // The stored bytes of the title a row shows.
   std::string RowTitle(int row) const;
@@ -108,12 +103,8 @@ class frmMain : public QWidget {
   std::int32_t EntryOfRow(int row) const;
   bool RequireSelection();
 
-  // Prints and samples the typed password (the surface keeps showing it) and seals the raster.
-  std::string SampleAndSeal();
-  std::string Seal(const std::string& raster);
-  std::string Unseal(const std::string& sealed);
-  clsHuffman& Huffman();
-  clsBlowfish& Blowfish();
+  // The typed password as UTF-8, wiped by the caller once used.
+  std::string TypedPassword() const;
 
   // Runs a handler's body; an error is shown and ends the program.
   template <class Body>
@@ -121,17 +112,13 @@ class frmMain : public QWidget {
   void EndWithError(const QString& description) noexcept;
   void EndProgram(int exitCode) noexcept;
 
-  VaultStore store_;
+  std::filesystem::path vaultFile_;
   WindowToolkit& toolkit_;
   MachinePlatform* platform_;
 
-  std::unique_ptr<BiosData> bios_;
-  std::unique_ptr<clsSHA256> sha_;
-  std::unique_ptr<clsHuffman> huffman_;
-  std::unique_ptr<clsBlowfish> blowfish_;
-
   std::string machineKey_;
-  Vault vault_;
+  // The workflow, once start-up has the key.
+  std::unique_ptr<Keeper> keeper_;
   std::vector<std::int32_t> rowMap_;
 
   bool ended_ = false;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "vault/raster/PasswordRaster.h"
+#include "picture/PasswordRaster.h"
 #include "window/surface/PicturePanel.h"
 
 namespace {

@@ -21,15 +21,15 @@
 #include <string>
 #include <vector>
 
-#include "bench/window/AnsweringToolkit.h"
 #include "blowfish/clsBlowfish.h"
 #include "huffman/clsHuffman.h"
 #include "machine/BiosData.h"
-#include "machine/MachineKey.h"
-#include "machine/MemoryPlatform.h"
+#include "core/MachineKey.h"
+#include "tests/support/MemoryPlatform.h"
 #include "sha256/clsSHA256.h"
+#include "tests/support/ScriptedToolkit.h"
 #include "vault/Vault.h"
-#include "vault/raster/PasswordRaster.h"
+#include "picture/PasswordRaster.h"
 #include "window/frmMain.h"
 #include "window/surface/PicturePanel.h"
 
@@ -63,9 +63,13 @@ struct Fixture {
   std::filesystem::path Folder() const { return programDir.path().toStdString(); }
 };
 
-std::string KeyOf(MachinePlatform& platform) {
-  BiosData bios(platform);
-  return MachineKey(clsSHA256(), MachineFingerprint(bios.SystemBiosVersion(), GetVolumeSerial(platform, u"c:\\")));
+std::string KeyOf(MachinePlatform& platform) { return DeriveMachineKey(platform); }
+
+// The real toolkit with the login answered and every message box counted, not shown.
+testing::ScriptedToolkit Answering(const std::string& code) {
+  testing::ScriptedToolkit toolkit;
+  toolkit.answers = {QString::fromStdString(code)};
+  return toolkit;
 }
 
 // A machine of known facts.
@@ -79,7 +83,7 @@ struct OpenWindow {
   OpenWindow()
       : key(KeyOf(FakeMachine(machine))),
         fixture(key),
-        toolkit(QString::fromStdString(AccessCode(key))),
+        toolkit(Answering(AccessCode(key))),
         window(fixture.Folder(), toolkit, &machine) {
     loaded = window.Load();
     if (loaded) window.show();
@@ -87,7 +91,7 @@ struct OpenWindow {
   MemoryPlatform machine;
   std::string key;
   Fixture fixture;
-  bench::AnsweringToolkit toolkit;
+  testing::ScriptedToolkit toolkit;
   frmMain window;
   bool loaded = false;
 };
@@ -95,7 +99,7 @@ struct OpenWindow {
 void BM_Add(benchmark::State& state) {
   OpenWindow open;
   frmMain& window = open.window;
-  const bench::AnsweringToolkit& toolkit = open.toolkit;
+  const testing::ScriptedToolkit& toolkit = open.toolkit;
   if (!open.loaded) {
     state.SkipWithError("start-up failed");
     return;
@@ -106,7 +110,7 @@ void BM_Add(benchmark::State& state) {
     window.txtPass->setText(QStringLiteral("Secret%1").arg(n));
     window.cmdAdd->click();
   }
-  if (toolkit.messages != 0 || window.Ended()) state.SkipWithError("Add failed");
+  if (toolkit.MessageCount() != 0 || window.Ended()) state.SkipWithError("Add failed");
   state.counters["entries"] = static_cast<double>(window.VaultState().Entries.size() - 1);
 }
 BENCHMARK(BM_Add)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -114,7 +118,7 @@ BENCHMARK(BM_Add)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Select(benchmark::State& state) {
   OpenWindow open;
   frmMain& window = open.window;
-  const bench::AnsweringToolkit& toolkit = open.toolkit;
+  const testing::ScriptedToolkit& toolkit = open.toolkit;
   if (!open.loaded) {
     state.SkipWithError("start-up failed");
     return;
@@ -126,7 +130,7 @@ void BM_Select(benchmark::State& state) {
     window.List1->setCurrentRow(row);
   }
   const QString shown = window.txtName->text();
-  if (toolkit.messages != 0 || window.Ended() || (shown != "entry 999" && shown != "entry 1000")) {
+  if (toolkit.MessageCount() != 0 || window.Ended() || (shown != "entry 999" && shown != "entry 1000")) {
     state.SkipWithError("selection failed");
   }
 }

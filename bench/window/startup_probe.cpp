@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bench/window/AnsweringToolkit.h"
+#include "tests/support/ScriptedToolkit.h"
 #include "window/frmMain.h"
 
 namespace {
@@ -35,7 +35,8 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   ExitOnPaint exitOnPaint;
   if (argc == 4 && std::strcmp(argv[1], "window") == 0) {
-    mnemora::bench::AnsweringToolkit toolkit{QString::fromUtf8(argv[3])};
+    mnemora::testing::ScriptedToolkit toolkit;
+    toolkit.answers = {QString::fromUtf8(argv[3])};
     mnemora::frmMain window(QFile::encodeName(QString::fromLocal8Bit(argv[2])).toStdString(), toolkit);
     window.installEventFilter(&exitOnPaint);
     if (!window.Load()) return 3;

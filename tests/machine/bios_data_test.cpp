@@ -6,7 +6,7 @@
 #include <string>
 
 #include "machine/BiosData.h"
-#include "machine/MemoryPlatform.h"
+#include "tests/support/MemoryPlatform.h"
 
 namespace mnemora {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "machine/BiosData.h"
 #include "machine/BiosMod.h"
-#include "machine/MemoryPlatform.h"
+#include "tests/support/MemoryPlatform.h"
 
 namespace {
 

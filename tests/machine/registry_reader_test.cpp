@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "machine/BiosMod.h"
-#include "machine/MemoryPlatform.h"
+#include "tests/support/MemoryPlatform.h"
 
 namespace mnemora {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "resources/Resources.h"
-#include "vault/raster/PasswordRaster.h"
+#include "picture/PasswordRaster.h"
 #include "window/surface/PicturePanel.h"
 
 namespace mnemora {

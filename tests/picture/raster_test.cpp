@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "vault/raster/PasswordRaster.h"
+#include "picture/PasswordRaster.h"
 
 namespace mnemora {
 namespace {

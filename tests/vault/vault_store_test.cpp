@@ -53,13 +53,13 @@ TEST_F(VaultStoreTest, AnUpdateLoadsAfreshSavesAndKeepsThePreviousFileAsBackup) 
   EXPECT_FALSE(Append(store, "Mail").damagedCopy.has_filename());
   const std::string afterFirst = Read(file_);
   // Another writer's entry appears in the file between two commands of ours.
-  Vault other = ReadVaultFile(file_);
+  Vault other = ReadExistingVault(file_);
   other.Entries.push_back({"Bank", "x"});
   SaveVault(file_, other);
   const std::string beforeSecond = Read(file_);
 
   Append(store, "Shop");
-  EXPECT_EQ(Titles(ReadVaultFile(file_)), (std::vector<std::string>{"Mail", "Bank", "Shop"}));
+  EXPECT_EQ(Titles(ReadExistingVault(file_)), (std::vector<std::string>{"Mail", "Bank", "Shop"}));
   EXPECT_EQ(Read(store.BackupFile()), beforeSecond);
   EXPECT_NE(afterFirst, beforeSecond);
 
@@ -171,7 +171,7 @@ TEST_F(VaultStoreTest, ALinkedVaultUpdatesItsTargetAndStaysALink) {
   const VaultStore store(file_);
   Append(store, "Bank");
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file_)));
-  EXPECT_EQ(Titles(ReadVaultFile(target)), (std::vector<std::string>{"Mail", "Bank"}));
+  EXPECT_EQ(Titles(ReadExistingVault(target)), (std::vector<std::string>{"Mail", "Bank"}));
   EXPECT_EQ(store.BackupFile(), At("synced") / "vault.mn.bak");
   EXPECT_TRUE(SomethingAt(store.BackupFile()));
   EXPECT_FALSE(SomethingAt(At("data.mn.bak")));
@@ -216,7 +216,7 @@ TEST_F(VaultStoreTest, TwoProcessesAddingAtOnceBothKeepTheirEntries) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  const std::vector<std::string> titles = Titles(ReadVaultFile(file_));
+  const std::vector<std::string> titles = Titles(ReadExistingVault(file_));
   EXPECT_EQ(titles.size(), 2u * kEach);
   for (int i = 0; i < kEach; ++i) {
     for (const char* who : {"left", "right"}) {

@@ -380,7 +380,7 @@ TEST_F(VaultTest, FilesThatCannotBeOpenedOrCreated) {
   fs::create_directories(dir_ / "folder");
   const OpenCase cases[] = {
       {"load into a missing folder", LoadVault, dir_ / "missing" / "data.mn", kErrPathFileAccess},
-      {"read a missing file", ReadVaultFile, dir_ / "data.mn", kErrFileNotFound},
+      {"read a missing file", ReadExistingVault, dir_ / "data.mn", kErrFileNotFound},
       {"load a folder", LoadVault, dir_ / "folder", kErrPathFileAccess},
   };
   for (const auto& c : cases) {

@@ -31,10 +31,10 @@
 #include "common/Error.h"
 #include "common/FileIo.h"
 #include "huffman/clsHuffman.h"
-#include "machine/MemoryPlatform.h"
-#include "tests/window/ScriptedToolkit.h"
+#include "tests/support/MemoryPlatform.h"
+#include "tests/support/ScriptedToolkit.h"
 #include "vault/Vault.h"
-#include "vault/raster/PasswordRaster.h"
+#include "picture/PasswordRaster.h"
 #include "window/frmMain.h"
 #include "window/surface/PicturePanel.h"
 
@@ -95,7 +95,7 @@ class WindowTest : public ::testing::Test {
   void Write(const std::string& bytes) const {
     std::ofstream(VaultFile(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
-  Vault StoredVault() const { return ReadVaultFile(VaultFile()); }
+  Vault StoredVault() const { return ReadExistingVault(VaultFile()); }
 
   static QString Marker() { return QtToolkit().GetSetting("Mnemora", "Pass", "Value"); }
   static void SetMarker(const QString& value) { QtToolkit().SaveSetting("Mnemora", "Pass", "Value", value); }

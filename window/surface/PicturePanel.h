@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QPoint>
 
-#include "vault/raster/PictureSurface.h"
+#include "picture/PictureSurface.h"
 
 class QPaintEvent;
 

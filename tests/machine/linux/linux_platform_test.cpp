@@ -15,7 +15,7 @@
 #include "machine/BiosMod.h"
 #include "common/Error.h"
 #include "machine/LinuxPlatform.h"
-#include "machine/MachineKey.h"
+#include "machine/VolumeSerial.h"
 
 namespace mnemora {
 namespace {

@@ -11,7 +11,8 @@
 
 #include "machine/BiosData.h"
 #include "machine/BiosMod.h"
-#include "machine/MachineKey.h"
+#include "core/MachineKey.h"
+#include "machine/VolumeSerial.h"
 #include "machine/WindowsPlatform.h"
 
 namespace mnemora {

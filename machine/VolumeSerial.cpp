@@ -1,7 +1,4 @@
-#include "machine/MachineKey.h"
-
-#include <cstdint>
-#include <string>
+#include "machine/VolumeSerial.h"
 
 namespace mnemora {
 
@@ -17,15 +14,5 @@ std::u16string GetVolumeSerial(MachinePlatform& platform, std::u16string_view ro
 }
 
 std::u16string GetVolumeSerial(std::u16string_view root) { return GetVolumeSerial(SystemPlatform(), root); }
-
-std::u16string MachineFingerprint(std::u16string_view systemBiosVersion, std::u16string_view volumeSerial) {
-  std::u16string fingerprint(systemBiosVersion);
-  fingerprint += volumeSerial;
-  return fingerprint;
-}
-
-std::string MachineKey(const clsSHA256& sha, std::u16string_view fingerprint) { return sha.SHA256(fingerprint); }
-
-std::string AccessCode(std::string_view machineKey) { return std::string(machineKey.substr(0, 4)); }
 
 }  // namespace mnemora

@@ -1,4 +1,4 @@
-#include "vault/raster/PasswordRaster.h"
+#include "picture/PasswordRaster.h"
 
 #include <vector>
 

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "machine/BiosData.h"
-#include "machine/MachineKey.h"
-#include "machine/MemoryPlatform.h"
+#include "core/MachineKey.h"
+#include "machine/VolumeSerial.h"
+#include "tests/support/MemoryPlatform.h"
 
 namespace mnemora {
 namespace {

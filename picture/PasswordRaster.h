@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "vault/raster/PictureSurface.h"
+#include "picture/PictureSurface.h"
 
 namespace mnemora {
 

@@ -1,4 +1,4 @@
-#include "machine/MemoryPlatform.h"
+#include "tests/support/MemoryPlatform.h"
 
 #include "machine/RegistryData.h"
 

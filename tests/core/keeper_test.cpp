@@ -1,0 +1,225 @@
+// The core against vaults under known keys, on a fake surface and a machine held
+// in memory: the machine key, Add / Change / Delete / lookup, and the recovery
+// operations verify and rekey.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/Error.h"
+#include "common/FileIo.h"
+#include "core/Keeper.h"
+#include "core/MachineKey.h"
+#include "core/Recovery.h"
+#include "picture/PasswordRaster.h"
+#include "tests/support/FakeSurface.h"
+#include "tests/support/MemoryPlatform.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace mnemora {
+namespace {
+
+using testing::FakeSurface;
+
+// SHA-256 of "305419896" and of "-1": machines with an empty BIOS version and
+// volume serials 0x12345678 and 0xFFFFFFFF (sha256sum as the reference).
+constexpr char kKeyA[] = "1d643a2085ed365b60e2250cc3acb0e3c0bbc648dd6841e6267861084dfbc47b";
+constexpr char kKeyB[] = "1bad6b8cf97131fceab8543e81f7757195fbb1d36b376ee994ad1cf17699c464";
+
+std::string SampleAlone(const std::string& password) {
+  FakeSurface surface;
+  return SamplePasswordRaster(surface, password);
+}
+
+class KeeperTest : public ScratchFolderTest {
+ protected:
+  void SetUp() override {
+    ScratchFolderTest::SetUp();
+    file_ = At("data.mn");
+  }
+  std::vector<std::string> StoredTitles() const {
+    std::vector<std::string> titles;
+    for (const auto& entry : ReadExistingVault(file_).Entries) titles.push_back(entry.Title);
+    return titles;
+  }
+  // A vault under key A: mail, a tombstone, bank, and a second "mail" made by Change.
+  void MakeMixedVault() {
+    Keeper keeper(file_, kKeyA);
+    keeper.Load();
+    keeper.Add("mail", "Alpha", surface_);
+    keeper.Add("gone", "Beta", surface_);
+    keeper.Add("bank", "Gamma", surface_);
+    keeper.Add("other", "Delta", surface_);
+    keeper.Delete(2);
+    keeper.Change(4, "mail", "Epsilon", surface_);
+  }
+
+  std::filesystem::path file_;
+  FakeSurface surface_;
+};
+
+TEST(MachineKeyTest, TheKeyOfAMachineIsTheDigestOfItsFirmwareTextAndVolumeSerial) {
+  struct Case {
+    std::uint32_t serial;
+    const char* key;
+  };
+  for (const Case& c : {Case{0x12345678u, kKeyA}, Case{0xFFFFFFFFu, kKeyB}}) {
+    MemoryPlatform machine;
+    machine.SetVolumeSerial(c.serial);
+    EXPECT_EQ(DeriveMachineKey(machine), c.key);
+    EXPECT_EQ(AccessCode(DeriveMachineKey(machine)), std::string(c.key, 4));
+  }
+}
+
+TEST_F(KeeperTest, AddStoresTheSampledRasterSealedUnderTheKeyAndLookupFindsIt) {
+  Keeper keeper(file_, kKeyA);
+  keeper.Load();
+  EXPECT_TRUE(keeper.Add("mail", "Alpha", surface_).saved);
+  EXPECT_TRUE(keeper.Add("bank", "Beta", surface_).saved);
+  EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"", "mail", "bank"}));
+  EXPECT_EQ(keeper.ReadEntryRaster("bank"), SampleAlone("Beta"));
+  EXPECT_NE(SampleAlone("Alpha"), SampleAlone("Beta"));
+  EXPECT_EQ(keeper.ReadEntryRaster("nothing"), "");
+  EXPECT_EQ(keeper.Titles().RowMap, (std::vector<std::int32_t>{1, 2}));
+
+  // What is stored opens under the key in another Keeper.
+  Keeper reader(file_, kKeyA);
+  reader.Load();
+  EXPECT_EQ(reader.ReadEntryRaster("mail"), SampleAlone("Alpha"));
+}
+
+TEST_F(KeeperTest, TheTitleRuleIsExactAndCheckedOnTheFreshLoad) {
+  Keeper keeper(file_, kKeyA);
+  keeper.Load();
+  keeper.Add("Mail", "x", surface_);
+  EXPECT_FALSE(keeper.IsTitleFree(""));
+  EXPECT_FALSE(keeper.IsTitleFree("Mail"));
+  EXPECT_TRUE(keeper.IsTitleFree("mail"));
+  EXPECT_TRUE(keeper.IsTitleFree("Mail "));
+
+  // Another keeper adds "Bank"; this one has not loaded since.
+  Keeper other(file_, kKeyA);
+  other.Load();
+  other.Add("Bank", "y", surface_);
+  const std::string before = Read(file_);
+  EXPECT_TRUE(keeper.IsTitleFree("Bank"));
+  const int printsBefore = surface_.prints;
+  const CommandOutcome outcome = keeper.Add("Bank", "z", surface_);
+  EXPECT_TRUE(outcome.titleTaken);
+  EXPECT_FALSE(outcome.saved);
+  EXPECT_EQ(surface_.prints, printsBefore) << "nothing sampled for a refused title";
+  EXPECT_EQ(Read(file_), before);
+  EXPECT_EQ(keeper.Titles().Titles, (std::vector<std::string>{"Mail", "Bank"})) << "the fresh load is kept";
+}
+
+TEST_F(KeeperTest, ChangeAndDeleteActOnTheirOwnEntryAndKeepTombstones) {
+  MakeMixedVault();
+  Keeper keeper(file_, kKeyA);
+  keeper.Load();
+  EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"", "mail", "", "bank", "mail"}));
+  EXPECT_EQ(ReadExistingVault(file_).Entries[2].SealedRaster, "");
+  EXPECT_EQ(keeper.Titles().RowMap, (std::vector<std::int32_t>{1, 3, 4}));
+  // Two entries titled "mail": lookup finds the lower index.
+  EXPECT_EQ(keeper.ReadEntryRaster("mail"), SampleAlone("Alpha"));
+  // A deleted title can be added again, at the end.
+  keeper.Add("gone", "Zeta", surface_);
+  EXPECT_EQ(keeper.State().Header.LastIndex, 5);
+  EXPECT_EQ(keeper.ReadEntryRaster("gone"), SampleAlone("Zeta"));
+  // An index the file no longer holds is an error that changes nothing.
+  const std::string before = Read(file_);
+  EXPECT_THROW(keeper.Change(9, "x", "y", surface_), Error);
+  EXPECT_THROW(keeper.Delete(0), Error);
+  EXPECT_EQ(Read(file_), before);
+}
+
+TEST_F(KeeperTest, VerifyTellsWhichEntriesAKeyOpens) {
+  MakeMixedVault();
+  // One more entry, sealed under key B.
+  {
+    Keeper b(file_, kKeyB);
+    b.Load();
+    b.Add("foreign", "Eta", surface_);
+  }
+  const Vault vault = ReadExistingVault(file_);
+  struct Case {
+    const char* key;
+    std::vector<bool> opens;  // entries 1, 3, 4, 5; the tombstone is not listed
+  };
+  for (const Case& c : {Case{kKeyA, {true, true, true, false}}, Case{kKeyB, {false, false, false, true}}}) {
+    const std::vector<EntryCheck> checks = VerifyEntries(vault, c.key);
+    ASSERT_EQ(checks.size(), 4u);
+    const std::vector<std::int32_t> indexes{1, 3, 4, 5};
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+      EXPECT_EQ(checks[i].Index, indexes[i]);
+      EXPECT_EQ(checks[i].Opens, c.opens[i]) << c.key << " entry " << indexes[i];
+    }
+    EXPECT_EQ(checks[3].Title, "foreign");
+  }
+}
+
+TEST_F(KeeperTest, RekeyMovesEveryEntryToTheNewKeyAndBack) {
+  MakeMixedVault();
+  const std::string before = Read(file_);
+  const Vault original = ReadExistingVault(file_);
+
+  const RekeyOutcome there = RekeyVault(file_, kKeyA, kKeyB);
+  EXPECT_TRUE(there.Saved);
+  EXPECT_EQ(there.Resealed, 3);
+  EXPECT_TRUE(there.Failing.empty());
+  EXPECT_EQ(Read(VaultStore(file_).BackupFile()), before);
+  const Vault moved = ReadExistingVault(file_);
+  ASSERT_EQ(moved.Entries.size(), original.Entries.size());
+  EXPECT_EQ(moved.Header.LastIndex, original.Header.LastIndex);
+  for (std::size_t i = 0; i < moved.Entries.size(); ++i) {
+    EXPECT_EQ(moved.Entries[i].Title, original.Entries[i].Title) << i;
+    EXPECT_EQ(moved.Entries[i].SealedRaster.empty(), original.Entries[i].SealedRaster.empty()) << i;
+  }
+  Keeper underB(file_, kKeyB);
+  underB.Load();
+  EXPECT_EQ(underB.ReadEntryRaster("mail"), SampleAlone("Alpha"));
+  EXPECT_EQ(underB.ReadEntryRaster("bank"), SampleAlone("Gamma"));
+  EXPECT_EQ(underB.Unseal(moved.Entries[4].SealedRaster), SampleAlone("Epsilon"));
+
+  EXPECT_TRUE(RekeyVault(file_, kKeyB, kKeyA).Saved);
+  Keeper underA(file_, kKeyA);
+  underA.Load();
+  EXPECT_EQ(underA.ReadEntryRaster("bank"), SampleAlone("Gamma"));
+}
+
+TEST_F(KeeperTest, RekeyWithAWrongOldKeyNamesTheFailingEntriesAndWritesNothing) {
+  MakeMixedVault();
+  const std::string before = Read(file_);
+  const std::string backup = Read(VaultStore(file_).BackupFile());
+  const RekeyOutcome outcome = RekeyVault(file_, kKeyB, kKeyA);
+  EXPECT_FALSE(outcome.Saved);
+  EXPECT_EQ(outcome.Resealed, 0);
+  ASSERT_EQ(outcome.Failing.size(), 3u);
+  EXPECT_EQ(outcome.Failing[0].Index, 1);
+  EXPECT_EQ(outcome.Failing[1].Title, "bank");
+  EXPECT_EQ(Read(file_), before);
+  EXPECT_EQ(Read(VaultStore(file_).BackupFile()), backup);
+  EXPECT_THROW(RekeyVault(At("missing.mn"), kKeyA, kKeyB), Error);
+}
+
+TEST_F(KeeperTest, AKeyFileHoldsTheKeyWithOneLineEndAllowed) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"bare", "abc", "abc"},         {"newline", "abc\n", "abc"},       {"crlf", "abc\r\n", "abc"},
+      {"lone cr kept", "abc\r", "abc\r"}, {"one end only", "abc\n\n", "abc\n"},
+  };
+  for (const Case& c : cases) {
+    Write(At("key"), c.bytes);
+    EXPECT_EQ(ReadKeyFile(At("key"), "test"), c.key) << c.name;
+  }
+  Write(At("key"), "\n");
+  EXPECT_THROW(ReadKeyFile(At("key"), "test"), Error);
+  EXPECT_THROW(ReadKeyFile(At("none"), "test"), Error);
+}
+
+}  // namespace
+}  // namespace mnemora
