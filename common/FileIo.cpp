@@ -33,6 +33,14 @@ std::string Describe(const std::string& what, const fs::path& path, int err) {
 }
 
 #ifdef _WIN32
+int OpenForReading(const fs::path& p) { return _wopen(p.c_str(), _O_RDONLY | _O_BINARY); }
+long long ReadSome(int fd, char* to, std::size_t n) {
+  return _read(fd, to, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
+}
+long long LengthOf(int fd) {
+  const long long end = _lseeki64(fd, 0, SEEK_END);
+  return end < 0 || _lseeki64(fd, 0, SEEK_SET) != 0 ? -1 : end;
+}
 int OpenNew(const fs::path& p) {
   return _wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
@@ -57,6 +65,17 @@ bool RenameOver(const fs::path& from, const fs::path& to) {
 bool SetPrivateMode(int, const fs::path&) { return true; }  // the folder's access list decides
 bool SyncFolder(const fs::path&) { return true; }           // MOVEFILE_WRITE_THROUGH already waits for the rename
 #else
+int OpenForReading(const fs::path& p) { return ::open(p.c_str(), O_RDONLY | O_CLOEXEC); }
+long long ReadSome(int fd, char* to, std::size_t n) {
+  for (;;) {
+    const ssize_t got = ::read(fd, to, n);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+long long LengthOf(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
 int OpenNew(const fs::path& p) { return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); }
 int OpenOrCreate(const fs::path& p) { return ::open(p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600); }
 bool WriteAll(int fd, const char* data, std::size_t size) {
@@ -134,6 +153,77 @@ std::string ReadFileBytes(const fs::path& path, const std::string& source) {
   }
   if (in.bad()) throw Error(kErrDeviceIo, source, Describe("Cannot read", path, errno ? errno : EIO));
   return bytes;
+}
+
+namespace {
+constexpr std::size_t kReaderBuffer = 1 << 18;
+}  // namespace
+
+FileReader::FileReader(const fs::path& path, std::string source)
+    : path_(path), source_(std::move(source)), buffer_(std::make_unique_for_overwrite<char[]>(kReaderBuffer)) {
+  std::error_code ec;
+  // Some systems open a folder for reading and fail only at the first read.
+  if (fs::is_directory(path, ec)) throw Error(kErrPathFileAccess, source_, Describe("Cannot open", path, EISDIR));
+  errno = 0;
+  fd_ = OpenForReading(path);
+  if (fd_ < 0) {
+    const int err = errno ? errno : EIO;
+    throw Error(err == ENOENT ? kErrFileNotFound : kErrPathFileAccess, source_, Describe("Cannot open", path, err));
+  }
+  const long long length = LengthOf(fd_);
+  if (length < 0) {
+    const int err = errno ? errno : EIO;
+    CloseFile(fd_);
+    throw Error(kErrDeviceIo, source_, Describe("Cannot read", path, err));
+  }
+  length_ = static_cast<std::uint64_t>(length);
+}
+
+FileReader::~FileReader() { CloseFile(fd_); }
+
+std::size_t FileReader::Read(char* to, std::size_t n) {
+  if (end_ - at_ >= n) {  // the usual case: a small field inside the buffer
+    std::memcpy(to, buffer_.get() + at_, n);
+    at_ += n;
+    return n;
+  }
+  std::size_t done = 0;
+  while (done < n) {
+    if (at_ == end_ && !Refill()) break;
+    const std::size_t part = std::min(n - done, end_ - at_);
+    std::memcpy(to + done, buffer_.get() + at_, part);
+    at_ += part;
+    done += part;
+  }
+  return done;
+}
+
+bool FileReader::Take(std::string& out, std::size_t n) {
+  if (end_ - at_ >= n) {
+    out.assign(buffer_.get() + at_, n);
+    at_ += n;
+    return true;
+  }
+  out.reserve(n);
+  out.assign(buffer_.get() + at_, end_ - at_);
+  at_ = end_;
+  while (out.size() < n && Refill()) {
+    const std::size_t part = std::min(n - out.size(), end_ - at_);
+    out.append(buffer_.get() + at_, part);
+    at_ += part;
+  }
+  if (out.size() == n) return true;
+  out.clear();
+  return false;
+}
+
+bool FileReader::Refill() {
+  errno = 0;
+  const long long got = ReadSome(fd_, buffer_.get(), kReaderBuffer);
+  if (got < 0) throw Error(kErrDeviceIo, source_, Describe("Cannot read", path_, errno ? errno : EIO));
+  at_ = 0;
+  end_ = static_cast<std::size_t>(got);
+  return got > 0;
 }
 
 void ReplaceFile(const fs::path& target, std::string_view content, const std::string& source,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,36 @@ bool SomethingAt(const std::filesystem::path& path) noexcept;
 // All bytes of the file, unconverted. Raises Error (with `source`) when the file
 // cannot be opened or read; a missing file gives kErrFileNotFound.
 std::string ReadFileBytes(const std::filesystem::path& path, const std::string& source);
+
+// Reads a file from start to end through one buffer small enough to stay in the
+// cache, copying each piece once into its destination. For files read in many
+// small fields (the vault), without holding the whole file twice.
+class FileReader {
+ public:
+  // Raises Error (with `source`; kErrFileNotFound for a missing file) when the
+  // file cannot be opened or is a folder.
+  FileReader(const std::filesystem::path& path, std::string source);
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  std::uint64_t Length() const { return length_; }
+  // Moves up to `n` bytes to `to`; fewer only at the end of the file.
+  std::size_t Read(char* to, std::size_t n);
+  // `out` becomes the next `n` bytes; false (and `out` empty) when fewer are left.
+  bool Take(std::string& out, std::size_t n);
+
+ private:
+  bool Refill();
+
+  std::filesystem::path path_;
+  std::string source_;
+  std::unique_ptr<char[]> buffer_;
+  int fd_ = -1;
+  std::uint64_t length_ = 0;
+  std::size_t at_ = 0;
+  std::size_t end_ = 0;
+};
 
 struct ReplaceOptions {
   // fsync the new file before the rename and the folder after it.

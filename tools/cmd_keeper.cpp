@@ -22,6 +22,7 @@
 #include "tools/Command.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else

@@ -24,10 +24,6 @@ const std::string kMagic("MN\0", 3);
 
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
-std::string Describe(const std::string& what, const fs::path& path, int err) {
-  return what + " " + Quoted(path.string()) + ": " + std::generic_category().message(err ? err : EIO);
-}
-
 [[noreturn]] void Damaged(const std::string& source, const std::string& name, const std::string& what) {
   throw Error(kErrBadFileFormat, source, "The vault file " + Quoted(name) + " is damaged: " + what);
 }
@@ -107,11 +103,7 @@ Vault ReadRecords(Source& source, const std::string& name, const std::string& wh
 }
 
 Vault ReadVault(const fs::path& file, const std::string& who) {
-  std::error_code ec;
-  // Some systems open a folder for reading and fail only at the first read.
-  if (fs::is_directory(file, ec)) throw Error(kErrPathFileAccess, who, Describe("Cannot open", file, EISDIR));
-  const std::string bytes = ReadFileBytes(file, who);
-  MemorySource source(bytes);
+  FileReader source(file, who);
   return ReadRecords(source, file.string(), who);
 }
 

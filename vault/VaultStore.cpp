@@ -63,12 +63,13 @@ fs::path KeepDamagedCopy(const fs::path& file, const std::string& bytes) {
 // The previous file becomes the backup: a second name for it when it is private
 // already (the rename then leaves the old content there alone), a 0600 copy
 // otherwise.
-void KeepBackup(const fs::path& file, const fs::path& backup, const std::string& bytes) {
+template <class Bytes>
+void KeepBackup(const fs::path& file, const fs::path& backup, const Bytes& bytes) {
   if (!RemoveFile(backup)) {
     throw Error(kErrPathFileAccess, kSource, "Cannot replace the backup '" + backup.string() + "'");
   }
   if (GroupAndOtherBits(file) == 0 && MakeHardLink(file, backup)) return;
-  WriteNewFile(backup, bytes, kSource);
+  WriteNewFile(backup, bytes(), kSource);
 }
 
 }  // namespace
@@ -124,10 +125,8 @@ VaultUpdate VaultStore::Update(Vault& vault, const std::function<bool(Vault&)>& 
                           "' is being changed by another window or program; try again in a moment.");
   RemoveStaleTemporaries(target);
 
-  std::string before;
   const bool existed = PathExists(target);
-  if (existed) before = ReadFileBytes(target, "LoadVault");
-  vault = ParseVault(before, target.string());
+  vault = existed ? ReadExistingVault(target) : Vault{};
 
   VaultUpdate update;
   if (!change(vault)) return update;
@@ -137,7 +136,9 @@ VaultUpdate VaultStore::Update(Vault& vault, const std::function<bool(Vault&)>& 
     throw Error(kErrPathFileAccess, kSource, "Cannot save: the vault file '" + file_.string() + "' is read-only");
   }
   const std::string after = VaultBytes(vault, target.string());
-  if (vault.CutShort) update.damagedCopy = KeepDamagedCopy(target, before);
+  // The previous bytes are read again only when they have to be copied (rare).
+  const auto before = [&] { return ReadFileBytes(target, kSource); };
+  if (vault.CutShort) update.damagedCopy = KeepDamagedCopy(target, before());
   if (existed) KeepBackup(target, Sibling(target, ".bak"), before);
 
   ReplaceOptions durable;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -33,12 +34,12 @@ struct Fixture {
   mnemora::Vault vault;
   std::string bytes;
 
-  Fixture() {
+  explicit Fixture(int entries) {
     dir = fs::temp_directory_path() / ("mnemora-bench-vault-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     file = dir / "data.mn";
     std::mt19937 rng(6);
-    for (int i = 1; i <= kEntries; ++i) {
+    for (int i = 1; i <= entries; ++i) {
       std::string sealed(kSealedSize, '\0');
       for (auto& c : sealed) c = static_cast<char>(rng());
       vault.Entries.push_back({"Entry " + std::to_string(i), std::move(sealed)});
@@ -52,9 +53,12 @@ struct Fixture {
   }
 };
 
-Fixture& Data() {
-  static Fixture fixture;
-  return fixture;
+// One fixture per size, made on first use.
+Fixture& Data(int entries = kEntries) {
+  static std::map<int, std::unique_ptr<Fixture>> fixtures;
+  auto& fixture = fixtures[entries];
+  if (!fixture) fixture = std::make_unique<Fixture>(entries);
+  return *fixture;
 }
 
 void BM_PlainRead(benchmark::State& state) {
@@ -75,10 +79,11 @@ void BM_PlainRead(benchmark::State& state) {
 }
 
 void BM_LoadVault(benchmark::State& state) {
-  auto& data = Data();
+  const auto entries = static_cast<int>(state.range(0));
+  auto& data = Data(entries);
   for (auto _ : state) {
     const mnemora::Vault vault = mnemora::LoadVault(data.file);
-    if (vault.Entries.size() != kEntries + 1) state.SkipWithError("wrong entry count");
+    if (vault.Entries.size() != static_cast<std::size_t>(entries) + 1) state.SkipWithError("wrong entry count");
     benchmark::DoNotOptimize(vault.Entries.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.bytes.size()));
@@ -112,7 +117,8 @@ void BM_SaveVault(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadVault)->Unit(benchmark::kMillisecond);
+// A realistic vault of 200 entries (about half a megabyte), and a huge one.
+BENCHMARK(BM_LoadVault)->Arg(200)->Arg(kEntries)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWriteFsync)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveVault)->Unit(benchmark::kMillisecond)->UseRealTime();
 
