@@ -1,5 +1,7 @@
 #include "common/Secrets.h"
 
+#include <cstring>
+
 #ifndef _WIN32
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -32,8 +34,9 @@ void DisableCoreDumps() noexcept {
 }
 
 void Wipe(std::string& secret) noexcept {
-  volatile char* bytes = secret.data();
-  for (std::size_t i = 0; i < secret.size(); ++i) bytes[i] = 0;
+  std::memset(secret.data(), 0, secret.size());
+  // The compiler must assume the zeroed bytes are read, so the memset stays.
+  asm volatile("" : : "r"(secret.data()) : "memory");
   secret.clear();
 }
 
