@@ -235,17 +235,46 @@ int RunShow(const std::vector<std::string>& args) {
   return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
 }
 
+const OptionHelp kKeyFileHelp{"--key-file KEYFILE",
+                               "The key to use instead of this machine's: the bytes of KEYFILE, one trailing line end "
+                               "removed (a file written by key-export, say)."};
+const OptionHelp kVaultHelp{"--vault PATH", "The vault file to work on instead of the per-user one."};
+
 const bool registeredKeyExport = RegisterCommand(
-    {"key-export", "FILE", "write this machine's key to FILE (new, 0600), to rekey the vault later", RunKeyExport});
-const bool registeredVerify =
-    RegisterCommand({"verify", "[--key-file KEYFILE] [--vault PATH]",
-                     "unseal every entry under this machine's key (or KEYFILE's): INDEX ok|fails TITLE", RunVerify});
-const bool registeredRekey =
-    RegisterCommand({"rekey", "--from-key-file OLD [--to-key-file NEW] [--vault PATH]",
-                     "seal every entry under NEW (default: this machine's key) after all open under OLD", RunRekey});
-const bool registeredShow =
-    RegisterCommand({"show", "[--key-file KEYFILE] [--vault PATH] TITLE",
-                     "draw an entry's password picture in the terminal (asks for the access code)", RunShow});
+    {"key-export", "FILE", "write this machine's key to the new file FILE (0600)", RunKeyExport,
+     "Writes this machine's key, 64 lower-case hexadecimal digits and a newline, to the new file FILE, readable "
+     "and writable by its owner alone. An existing FILE of any kind is refused.\n"
+     "\n"
+     "The key opens every entry of this machine's vault: keep the file somewhere safe and private. Export it "
+     "before a firmware update or a move to a new machine, and give it to rekey afterwards."});
+const bool registeredVerify = RegisterCommand(
+    {"verify", "[--key-file KEYFILE] [--vault PATH]", "tell which entries open under this machine's key", RunVerify,
+     "Unseals every entry of the vault under this machine's key (or KEYFILE's) and prints one line per entry, "
+     "deleted entries left out: its index, a tab, \"ok\" or \"fails\", a tab, and its title, escaped as "
+     "vault-list does. The exit status is 0 when every entry opens, 1 otherwise.",
+     {kKeyFileHelp, kVaultHelp}});
+const bool registeredRekey = RegisterCommand(
+    {"rekey", "--from-key-file OLD [--to-key-file NEW] [--vault PATH]",
+     "seal every entry under a new key once all open under the old", RunRekey,
+     "Unseals every entry of the vault under the key in OLD and checks that each is a password picture; only "
+     "then seals each under the key in NEW (this machine's key by default) and saves the vault once, "
+     "atomically, under its lock, keeping the previous file as data.mn.bak beside it.\n"
+     "\n"
+     "When any entry does not open under OLD, nothing is written and the failing entries are named. Titles, "
+     "deleted entries and their order stay as they are.",
+     {{"--from-key-file OLD", "The key the entries are sealed under now, read as --key-file reads its file."},
+      {"--to-key-file NEW", "The key to seal them under instead of this machine's."},
+      kVaultHelp}});
+const bool registeredShow = RegisterCommand(
+    {"show", "[--key-file KEYFILE] [--vault PATH] TITLE", "draw an entry's password picture in the terminal",
+     RunShow,
+     "Draws the password picture of the first entry titled TITLE with Unicode braille cells, each covering 2 "
+     "columns and 4 rows of the picture's grid, cropped to the ink; so a password can be read over a remote "
+     "shell.\n"
+     "\n"
+     "Without --key-file it first asks for the access code, as the window's login does: without echo on a "
+     "terminal, one line from standard input otherwise. A wrong code prints nothing and exits with status 1.",
+     {kKeyFileHelp, kVaultHelp}});
 
 }  // namespace
 }  // namespace mnemora::tool
