@@ -33,6 +33,7 @@ struct Fixture {
   fs::path vault;
   fs::path keyA;
   fs::path keyB;
+  bool underA = true;  // which key the vault is sealed under now
 
   Fixture() {
     dir = fs::temp_directory_path() / ("mnemora-bench-recovery-" + std::to_string(std::random_device{}()));
@@ -80,7 +81,8 @@ bool Run(const std::vector<std::string>& args) {
 void BM_VerifyProcess(benchmark::State& state) {
   auto& data = Data();
   for (auto _ : state) {
-    if (!Run({"verify", "--key-file", data.keyA.string(), "--vault", data.vault.string()})) {
+    const fs::path& key = data.underA ? data.keyA : data.keyB;
+    if (!Run({"verify", "--key-file", key.string(), "--vault", data.vault.string()})) {
       state.SkipWithError("verify failed");
       return;
     }
@@ -90,16 +92,15 @@ BENCHMARK(BM_VerifyProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RekeyProcess(benchmark::State& state) {
   auto& data = Data();
-  bool atA = true;
   for (auto _ : state) {
-    const fs::path& from = atA ? data.keyA : data.keyB;
-    const fs::path& to = atA ? data.keyB : data.keyA;
+    const fs::path& from = data.underA ? data.keyA : data.keyB;
+    const fs::path& to = data.underA ? data.keyB : data.keyA;
     if (!Run({"rekey", "--from-key-file", from.string(), "--to-key-file", to.string(), "--vault",
               data.vault.string()})) {
       state.SkipWithError("rekey failed");
       return;
     }
-    atA = !atA;
+    data.underA = !data.underA;
   }
 }
 BENCHMARK(BM_RekeyProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
