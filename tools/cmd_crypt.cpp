@@ -92,11 +92,11 @@ int RunCrypt(const std::string& name, const std::vector<std::string>& args) {
 }
 
 const std::vector<OptionHelp> kCryptOptions = {
-    {"--key-file KEYFILE", "the file that holds the key: its bytes, less one trailing line end (LF or CR LF). "
+    {"--key-file KEYFILE", "The file that holds the key: its bytes, less one trailing line end (LF or CR LF). "
                            "Also --key-file=KEYFILE. An empty key is refused. There is no option that takes the "
                            "key itself: a command line is visible to every user of the machine."},
-    {"--overwrite", "replace an existing OUT that is a regular file; anything else at OUT's path (a link, a "
-                    "folder, a FIFO, a device) is refused with or without it"},
+    {"--overwrite", "Replace an existing OUT that is a regular file; anything else at OUT's path (a link, a "
+                    "folder, a FIFO, a device) is refused with or without it."},
 };
 
 const bool registeredEncrypt = RegisterCommand(

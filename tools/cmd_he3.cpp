@@ -88,8 +88,8 @@ int RunHe3(const std::string& name, bool encode, const std::vector<std::string>&
 }
 
 const std::vector<OptionHelp> kHe3Options = {
-    {"--overwrite", "replace an existing DST that is a regular file; anything else at DST's path (a link, a "
-                    "folder, a FIFO, a device) is refused with or without it"},
+    {"--overwrite", "Replace an existing DST that is a regular file; anything else at DST's path (a link, a "
+                    "folder, a FIFO, a device) is refused with or without it."},
 };
 
 const bool registeredEncode = RegisterCommand(

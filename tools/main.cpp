@@ -93,7 +93,7 @@ std::string OverallHelp() {
   out +=
       "\n"
       "Every command takes --help (-h) for its own usage and options. Options end at\n"
-      "'--': what follows is a file name even when it starts with '-'.\n"
+      "'--': what follows is an argument even when it starts with '-'.\n"
       "Exit status: 0 success, 1 the operation failed, 2 usage error.\n";
   return out;
 }
@@ -103,10 +103,10 @@ std::string CommandHelp(const Command& command) {
   out += FormatDescription(command.description.empty() ? command.summary + '.' : command.description);
   std::vector<OptionHelp> options = command.options;
   if (!command.usage.empty()) {
-    options.push_back({"--", "end of the options: what follows is taken as it stands, a file name even "
-                             "when it starts with '-'"});
+    options.push_back({"--", "End of the options: what follows is an argument as it stands (a file name, "
+                             "say) even when it starts with '-'."});
   }
-  options.push_back({"-h, --help", "print this help and exit"});
+  options.push_back({"-h, --help", "Print this help and exit."});
   out += "\noptions:\n";
   for (const OptionHelp& option : options) {
     const std::string names = "  " + option.names;
