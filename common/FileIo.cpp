@@ -19,6 +19,7 @@
 // <windows.h> renames ReplaceFile to ReplaceFileA; ours is a different function.
 #undef ReplaceFile
 #else
+#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
 #endif
@@ -121,6 +122,15 @@ fs::path TemporarySibling(const fs::path& target) {
 }
 
 }  // namespace
+
+fs::path AccountHomeFolder() {
+#ifdef _WIN32
+  return {};
+#else
+  const passwd* user = ::getpwuid(::getuid());
+  return user && user->pw_dir ? fs::path(user->pw_dir) : fs::path();
+#endif
+}
 
 bool PathExists(const fs::path& path) noexcept {
   std::error_code ec;

@@ -15,6 +15,10 @@
 
 namespace mnemora {
 
+// The home folder the system's account database gives this user; empty when
+// there is none (and on Windows, where folders come from elsewhere).
+std::filesystem::path AccountHomeFolder();
+
 // True when the length of the file at `path` can be queried; false on any failure.
 bool PathExists(const std::filesystem::path& path) noexcept;
 

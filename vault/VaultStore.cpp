@@ -7,11 +7,6 @@
 #include "common/Error.h"
 #include "common/FileIo.h"
 
-#ifndef _WIN32
-#include <pwd.h>
-#include <unistd.h>
-#endif
-
 namespace mnemora {
 namespace fs = std::filesystem;
 
@@ -76,14 +71,7 @@ void KeepBackup(const fs::path& file, const fs::path& backup, const Bytes& bytes
 
 fs::path PerUserDataFolder(const char* xdgDataHome, const char* home) {
   if (xdgDataHome && *xdgDataHome && fs::path(xdgDataHome).is_absolute()) return fs::path(xdgDataHome) / "Mnemora";
-  fs::path base;
-  if (home && *home) {
-    base = home;
-  } else {
-#ifndef _WIN32
-    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) base = user->pw_dir;
-#endif
-  }
+  const fs::path base = home && *home ? fs::path(home) : AccountHomeFolder();
   if (base.empty()) {
     throw Error(kErrPathFileAccess, "ChooseVaultFile", "Cannot find the home folder to keep the vault in");
   }

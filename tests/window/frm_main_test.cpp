@@ -31,6 +31,7 @@
 #include "common/Error.h"
 #include "common/FileIo.h"
 #include "huffman/clsHuffman.h"
+#include "machine/LinuxPlatform.h"
 #include "tests/support/MemoryPlatform.h"
 #include "tests/support/ScriptedToolkit.h"
 #include "vault/Vault.h"
@@ -258,6 +259,23 @@ TEST_F(WindowTest, VaultThatCannotBeOpenedEndsStartUpWithItsDescription) {
   EXPECT_EQ(box.title, "Mnemora");
   EXPECT_FALSE(box.text.isEmpty());
   EXPECT_TRUE(fs::is_directory(VaultFile()));
+}
+
+TEST_F(WindowTest, AFirmwareAttributeThatCannotBeReadEndsStartUpNamingTheFile) {
+  // A folder stands where the BIOS version file should be: present, but unreadable.
+  const fs::path dmi = Folder() / "dmi";
+  fs::create_directories(dmi / "bios_version");
+  LinuxPlatform machine(dmi);
+  bool opened = true;
+  auto w = Start(firstRun_, machine, &opened);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(w->ExitCode(), 1);
+  ASSERT_EQ(firstRun_.MessageCount(), 1) << "no access code from a key that may be wrong";
+  EXPECT_EQ(firstRun_.shown[0].icon, MessageIcon::Stop);
+  EXPECT_TRUE(firstRun_.shown[0].text.contains(QString::fromStdString((dmi / "bios_version").string())))
+      << firstRun_.shown[0].text.toStdString();
+  EXPECT_TRUE(Marker().isEmpty());
+  EXPECT_FALSE(fs::exists(VaultFile()));
 }
 
 // ---- layout ----
