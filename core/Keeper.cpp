@@ -20,7 +20,18 @@ bool IsTitleFreeIn(const Vault& vault, const std::string& title) {
   return true;
 }
 
-CommandOutcome Outcome(const VaultUpdate& update) { return CommandOutcome{update.saved, false, update.damagedCopy}; }
+CommandOutcome Outcome(const VaultUpdate& update) {
+  CommandOutcome outcome;
+  outcome.saved = update.saved;
+  outcome.damagedCopy = update.damagedCopy;
+  return outcome;
+}
+
+CommandOutcome Refused(bool CommandOutcome::*reason) {
+  CommandOutcome outcome;
+  outcome.*reason = true;
+  return outcome;
+}
 
 }  // namespace
 
@@ -41,6 +52,7 @@ std::string Keeper::ReadEntryRaster(const std::string& title) {
 }
 
 CommandOutcome Keeper::Add(const std::string& title, const std::string& password, PictureSurface& surface) {
+  if (!FitsDrawingArea(surface, password)) return Refused(&CommandOutcome::passwordTooWide);
   bool taken = false;
   CommandOutcome outcome = Outcome(store_.Update(vault_, [&](Vault& vault) {
     // Another window may have taken the title since this one last loaded.
@@ -58,6 +70,8 @@ CommandOutcome Keeper::Add(const std::string& title, const std::string& password
 
 CommandOutcome Keeper::Change(std::int32_t index, const std::string& title, const std::string& password,
                               PictureSurface& surface) {
+  if (title.empty()) return Refused(&CommandOutcome::titleEmpty);
+  if (!FitsDrawingArea(surface, password)) return Refused(&CommandOutcome::passwordTooWide);
   return Outcome(store_.Update(vault_, [&](Vault&) {
     VaultEntry& entry = EntryAt(index);
     std::string sealed = SampleAndSeal(password, surface);

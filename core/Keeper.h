@@ -24,6 +24,11 @@ struct CommandOutcome {
   bool saved = false;
   // Add only: the title was taken by the time the fresh load was checked; nothing was saved.
   bool titleTaken = false;
+  // Change only: the new title was empty, which would hide the entry from the list; nothing was saved.
+  bool titleEmpty = false;
+  // The password reaches past the picture's drawing area, so its picture would
+  // keep only the part that fits; nothing was printed, loaded or saved.
+  bool passwordTooWide = false;
   // Where the bytes of a vault found cut short were kept before the save; empty when it was whole.
   std::filesystem::path damagedCopy;
 };
@@ -53,8 +58,10 @@ class Keeper {
 
   // Appends an entry for the password printed on `surface` (which keeps showing
   // it). The title rule is checked again on the vault loaded under the lock.
+  // A password too wide for the surface is refused.
   CommandOutcome Add(const std::string& title, const std::string& password, PictureSurface& surface);
-  // Gives entry `index` a new title and the raster of `password`; no title rule.
+  // Gives entry `index` a new title and the raster of `password`. Any title but an
+  // empty one, duplicates included; a password too wide for the surface is refused.
   CommandOutcome Change(std::int32_t index, const std::string& title, const std::string& password,
                         PictureSurface& surface);
   // Blanks entry `index`: its record stays as a tombstone.

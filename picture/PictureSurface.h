@@ -60,6 +60,11 @@ class PictureSurface {
   virtual void SetPoint(std::int32_t x, std::int32_t y, std::uint32_t color) = 0;
   // The picture of bitmap resource 101, for use as the background picture.
   virtual PictureHandle LoadBitmap101() = 0;
+  // How far the text reaches, in twips from the left edge, when printed on one
+  // line in the surface's font: the same on every screen.
+  virtual std::int32_t PrintedWidth(const std::string& utf8Text) const = 0;
+  // The drawing area's width in twips.
+  virtual std::int32_t AreaWidth() const = 0;
 
   // Reading many points at once: colors[k] = ReadPoint(points[k]). A surface
   // overrides it to read its drawing area once instead of point by point.
@@ -69,5 +74,11 @@ class PictureSurface {
     }
   }
 };
+
+// True when the whole text, printed from the left edge, lies inside the drawing
+// area: nothing of it would be clipped.
+inline bool FitsDrawingArea(const PictureSurface& surface, const std::string& utf8Text) {
+  return surface.PrintedWidth(utf8Text) <= surface.AreaWidth();
+}
 
 }  // namespace mnemora

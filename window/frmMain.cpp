@@ -39,6 +39,11 @@ constexpr int kTitleMaxUnits = static_cast<int>((kVaultFieldLimit - 1) / 3);
 
 const QString kSourceWindow = QStringLiteral("frmMain");
 
+const QString kPasswordTooWide =
+    QStringLiteral("The password is too long for the picture: only the part that fits would be kept.");
+const QString kTitleEmpty =
+    QStringLiteral("The title cannot be empty: an entry without a title is no longer listed.");
+
 // Clears a text's characters in place before it is freed.
 void Wipe(QString& secret) {
   secret.fill(QChar(u'\0'));
@@ -267,8 +272,13 @@ void frmMain::cmdAdd_Click() {
   std::string password = TypedPassword();
   const CommandOutcome outcome = keeper_->Add(title, password, *picPass);
   Wipe(password);
-  AfterCommand(outcome);
   cmdAdd->setEnabled(true);
+  // Refused before anything was read or written: the texts and the selection stay for another try.
+  if (outcome.passwordTooWide) {
+    ShowRefusal(kPasswordTooWide);
+    return;
+  }
+  AfterCommand(outcome);
   // Another window took the title since this one last loaded.
   if (outcome.titleTaken) ShowTitleTaken();
 }
@@ -284,8 +294,12 @@ void frmMain::cmdChange_Click() {
   std::string password = TypedPassword();
   const CommandOutcome outcome = keeper_->Change(index, title, password, *picPass);
   Wipe(password);
-  AfterCommand(outcome);
   cmdChange->setEnabled(true);
+  if (outcome.titleEmpty || outcome.passwordTooWide) {
+    ShowRefusal(outcome.titleEmpty ? kTitleEmpty : kPasswordTooWide);
+    return;
+  }
+  AfterCommand(outcome);
 }
 
 void frmMain::cmdDel_Click() {
@@ -324,10 +338,9 @@ std::string frmMain::RowTitle(int row) const {
   return VaultState().Entries[static_cast<std::size_t>(EntryOfRow(row))].Title;
 }
 
-void frmMain::ShowTitleTaken() {
-  toolkit_.ShowMessageBox(this, QStringLiteral("Password with this description is already used"), kProgramTitle,
-                          MessageIcon::Stop);
-}
+void frmMain::ShowTitleTaken() { ShowRefusal(QStringLiteral("Password with this description is already used")); }
+
+void frmMain::ShowRefusal(const QString& text) { toolkit_.ShowMessageBox(this, text, kProgramTitle, MessageIcon::Stop); }
 
 void frmMain::FillList() {
   const TitleList list = keeper_->Titles();

@@ -99,6 +99,8 @@ class frmMain : public QWidget {
   // The stored bytes of the title a row shows.
   std::string RowTitle(int row) const;
   void ShowTitleTaken();
+  // A command refused before it changed anything: the stop icon, the program's title.
+  void ShowRefusal(const QString& text);
   int SelectedRow() const;
   std::int32_t EntryOfRow(int row) const;
   bool RequireSelection();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,52 @@ TEST_F(KeeperTest, ChangeAndDeleteActOnTheirOwnEntryAndKeepTombstones) {
   EXPECT_THROW(keeper.Change(9, "x", "y", surface_), Error);
   EXPECT_THROW(keeper.Delete(0), Error);
   EXPECT_EQ(Read(file_), before);
+}
+
+TEST_F(KeeperTest, APasswordTooWideOrAnEmptyTitleForChangeIsRefusedWithoutTouchingTheFile) {
+  Keeper keeper(file_, kKeyA);
+  keeper.Load();
+  ASSERT_TRUE(keeper.Add("mail", "Alpha", surface_).saved);
+  const std::string fits(FakeSurface::kFittingBytes, 'x');
+  const std::string tooWide = fits + "y";
+  ASSERT_TRUE(FitsDrawingArea(surface_, fits));
+  ASSERT_FALSE(FitsDrawingArea(surface_, tooWide));
+
+  const struct {
+    const char* name;
+    std::function<CommandOutcome()> command;
+    bool tooWideRefused;
+    bool emptyTitleRefused;
+  } refusals[] = {
+      {"Add, one byte too wide", [&] { return keeper.Add("bank", tooWide, surface_); }, true, false},
+      {"Add, far too wide", [&] { return keeper.Add("bank", std::string(5000, 'z'), surface_); }, true, false},
+      {"Change, too wide", [&] { return keeper.Change(1, "mail", tooWide, surface_); }, true, false},
+      {"Change to an empty title", [&] { return keeper.Change(1, "", "Beta", surface_); }, false, true},
+      {"Change to an empty title, too wide", [&] { return keeper.Change(1, "", tooWide, surface_); }, false, true},
+  };
+  for (const auto& c : refusals) {
+    const std::string before = Read(file_);
+    const int printsBefore = surface_.prints;
+    const CommandOutcome outcome = c.command();
+    EXPECT_FALSE(outcome.saved) << c.name;
+    EXPECT_EQ(outcome.passwordTooWide, c.tooWideRefused) << c.name;
+    EXPECT_EQ(outcome.titleEmpty, c.emptyTitleRefused) << c.name;
+    EXPECT_FALSE(outcome.titleTaken) << c.name;
+    EXPECT_EQ(Read(file_), before) << c.name << ": the vault file is byte-identical";
+    EXPECT_EQ(surface_.prints, printsBefore) << c.name << ": nothing printed";
+    EXPECT_EQ(keeper.Titles().Titles, std::vector<std::string>{"mail"}) << c.name;
+    EXPECT_EQ(keeper.ReadEntryRaster("mail"), SampleAlone("Alpha")) << c.name;
+  }
+
+  // What fits is stored whole, and Change still allows a title another entry has.
+  ASSERT_TRUE(keeper.Add("bank", fits, surface_).saved);
+  EXPECT_EQ(keeper.ReadEntryRaster("bank"), SampleAlone(fits));
+  const std::string otherFit(FakeSurface::kFittingBytes, 'w');
+  const CommandOutcome changed = keeper.Change(2, "mail", otherFit, surface_);
+  EXPECT_TRUE(changed.saved);
+  EXPECT_FALSE(changed.titleEmpty || changed.passwordTooWide);
+  EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"", "mail", "mail"}));
+  EXPECT_EQ(keeper.Unseal(ReadExistingVault(file_).Entries[2].SealedRaster), SampleAlone(otherFit));
 }
 
 TEST_F(KeeperTest, VerifyTellsWhichEntriesAKeyOpens) {

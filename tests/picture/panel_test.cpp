@@ -6,9 +6,11 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QRawFont>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -240,6 +242,66 @@ TEST(SamplePasswordRaster, PasswordWiderThanTheAreaGivesItsVisiblePart) {
   EXPECT_EQ(SamplePasswordRaster(panel, wide + "abc"), raster);
   EXPECT_EQ(SamplePasswordRaster(panel, wide + "\xD0\x96\xD0\x96"), raster);
   EXPECT_EQ(SamplePasswordRaster(panel, std::string(2000, 'W')), raster);
+}
+
+// The rightmost pixel column a text inks when printed without a right edge.
+int RightmostInk(const QFont& font, const std::string& utf8) {
+  QImage wide(4000, PicturePanel::kAreaHeight, QImage::Format_RGB32);
+  wide.fill(kPaper);
+  {
+    QPainter painter(&wide);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setFont(font);
+    painter.setPen(QColor(Qt::black));
+    painter.drawText(QPoint(0, QFontMetrics(font).ascent()), QString::fromUtf8(utf8.c_str()));
+  }
+  int rightmost = -1;
+  for (int y = 0; y < wide.height(); ++y) {
+    for (int x = rightmost + 1; x < wide.width(); ++x) {
+      if (wide.pixel(x, y) == kInk) rightmost = x;
+    }
+  }
+  return rightmost;
+}
+
+TEST(PicturePanel, PrintedWidthReachesPastAllTheInkAndDecidesWhatFits) {
+  PicturePanel panel;
+  EXPECT_EQ(panel.AreaWidth(), PicturePanel::kAreaWidth * kTwipsPerPixel);
+  EXPECT_EQ(panel.PrintedWidth(""), 0);
+  const struct {
+    const char* name;
+    std::string password;
+    bool fits;
+  } cases[] = {
+      {"short", "Secret1", true},
+      {"one wide letter", "W", true},
+      {"descenders and a bar", "Jq|\xD0\x96y", true},
+      {"overhanging letters", "jjjjffff", true},
+      {"cyrillic", "\xD0\x9F\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C", true},
+      {"long", "ThisIsAVeryLongPassword1234567890XYZ", false},
+      {"wide letters", std::string(30, 'W'), false},
+      {"very long", std::string(2000, 'i'), false},
+  };
+  for (const auto& c : cases) {
+    const std::int32_t width = panel.PrintedWidth(c.password);
+    EXPECT_EQ(width % kTwipsPerPixel, 0) << c.name;
+    const int pixels = width / kTwipsPerPixel;
+    const int ink = RightmostInk(panel.PasswordFont(), c.password);
+    ASSERT_GE(ink, 0) << c.name << ": no ink";
+    EXPECT_GT(pixels, ink) << c.name << ": ink beyond the measured width";
+    EXPECT_LE(pixels, std::max(ink + 1, PrintedWidth(panel.PasswordFont(), c.password))) << c.name;
+    EXPECT_EQ(FitsDrawingArea(panel, c.password), c.fits) << c.name << ": " << pixels << " pixels";
+    if (c.fits) {
+      // All of a fitting password is in its picture: one more letter changes the raster.
+      EXPECT_NE(SamplePasswordRaster(panel, c.password), SamplePasswordRaster(panel, c.password + "W")) << c.name;
+    }
+  }
+  // The widest run of one letter that fits ends inside the area; one more does not fit.
+  std::string run;
+  while (FitsDrawingArea(panel, run + "W")) run += "W";
+  EXPECT_LT(RightmostInk(panel.PasswordFont(), run), PicturePanel::kAreaWidth);
+  EXPECT_GE(RightmostInk(panel.PasswordFont(), run + "W"), PicturePanel::kAreaWidth - 1);
+  EXPECT_GT(run.size(), 10u);
 }
 
 TEST(SamplePasswordRaster, GridPointsOutsideTheAreaAreAlwaysOnes) {

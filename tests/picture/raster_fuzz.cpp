@@ -31,6 +31,8 @@ class CheckingSurface final : public mnemora::PictureSurface {
     ++dots_;
   }
   mnemora::PictureHandle LoadBitmap101() override { return nullptr; }
+  std::int32_t PrintedWidth(const std::string&) const override { return 0; }
+  std::int32_t AreaWidth() const override { return 0; }
   std::size_t Dots() const { return dots_; }
 
  private:

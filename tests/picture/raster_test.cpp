@@ -55,6 +55,13 @@ class FakeSurface final : public PictureSurface {
     log.push_back("Load(101)");
     return bitmap_;
   }
+  // The text reaches as far as the ink the test gave it.
+  std::int32_t PrintedWidth(const std::string&) const override {
+    int right = 0;
+    for (const auto& [x, y] : ink) right = std::max(right, x + 1);
+    return right * kTwipsPerPixel;
+  }
+  std::int32_t AreaWidth() const override { return kWidth * kTwipsPerPixel; }
 
   std::vector<std::string> log;
   std::vector<std::pair<int, int>> ink;

@@ -17,6 +17,9 @@ class FakeSurface final : public PictureSurface {
  public:
   static constexpr int kWidth = 415;  // pixels
   static constexpr int kHeight = 39;
+  static constexpr int kCellWidth = 6;  // pixels a printed byte takes
+  // The longest text that fits the drawing area: 69 bytes.
+  static constexpr int kFittingBytes = kWidth / kCellWidth;
 
   FakeSurface() : pixels_(kWidth * kHeight, kBlankColor) {}
 
@@ -34,7 +37,7 @@ class FakeSurface final : public PictureSurface {
     // Byte n fills a 6-pixel-wide cell: a bar whose height and offset come from the byte.
     for (std::size_t n = 0; n < text.size(); ++n) {
       const auto byte = static_cast<unsigned char>(text[n]);
-      const int left = static_cast<int>(n) * 6;
+      const int left = static_cast<int>(n) * kCellWidth;
       for (int x = left + byte % 3; x < left + 3 + byte % 3; ++x) {
         for (int y = 4 + byte % 7; y < 12 + byte % 23; ++y) Set(x, y, 0);
       }
@@ -49,6 +52,11 @@ class FakeSurface final : public PictureSurface {
     Set(TwipsToPixels(x), TwipsToPixels(y), color);
   }
   PictureHandle LoadBitmap101() override { return std::make_shared<Wood>(); }
+  // Every byte takes its 6-pixel cell.
+  std::int32_t PrintedWidth(const std::string& text) const override {
+    return static_cast<std::int32_t>(text.size()) * kCellWidth * kTwipsPerPixel;
+  }
+  std::int32_t AreaWidth() const override { return kWidth * kTwipsPerPixel; }
 
   int prints = 0;
 

@@ -55,6 +55,9 @@ constexpr char kCodeB[] = "1bad";
 
 constexpr char kAlreadyUsed[] = "Password with this description is already used";
 constexpr char kSelectFirst[] = "Select a title in the list first.";
+constexpr char kTooLongForPicture[] =
+    "The password is too long for the picture: only the part that fits would be kept.";
+constexpr char kEmptyTitle[] = "The title cannot be empty: an entry without a title is no longer listed.";
 
 // What the surface shows, read back on the raster's grid.
 std::string GridOf(const PictureSurface& surface) {
@@ -660,17 +663,54 @@ TEST_F(WindowTest, TwoRowsWithTheSameTitle) {
   EXPECT_EQ(Rows(*w), QStringList{"a"});
 }
 
-TEST_F(WindowTest, ChangeToAnEmptyTitleHidesTheEntryButKeepsItsRaster) {
-  auto w = Opened();
-  Add(*w, "gone", "x");
-  Select(*w, 0);
-  w->txtName->clear();
-  w->txtPass->setText("kept");
-  QTest::mouseClick(w->cmdChange, Qt::LeftButton);
-  EXPECT_EQ(w->List1->count(), 0);
-  const Vault stored = StoredVault();
-  EXPECT_TRUE(stored.Entries[1].Title.empty());
-  EXPECT_FALSE(stored.Entries[1].SealedRaster.empty());
+TEST_F(WindowTest, TooLongPasswordsAndAnEmptyTitleForChangeAreRefusedAndTheTypedTextStays) {
+  const QString tooLong = "ThisIsAVeryLongPassword1234567890XYZ";
+  const struct {
+    const char* name;
+    bool change;  // Change on the selected row, or Add
+    QString title;
+    QString password;
+    const char* message;
+  } cases[] = {
+      {"Add, too long", false, "bank", tooLong, kTooLongForPicture},
+      {"Add, far too long", false, "bank", QString(300, 'W'), kTooLongForPicture},
+      {"Change, too long", true, "renamed", tooLong, kTooLongForPicture},
+      {"Change to an empty title", true, "", "Short", kEmptyTitle},
+  };
+  for (const auto& c : cases) {
+    ScriptedToolkit login;
+    auto w = OpenOverTitles({"mail"}, login);
+    ASSERT_FALSE(w->Ended()) << c.name;
+    if (c.change) Select(*w, 0);
+    w->txtName->setText(c.title);
+    w->txtPass->setText(c.password);
+    QPushButton* button = c.change ? w->cmdChange : w->cmdAdd;
+    const std::string before = VaultBytes();
+    const std::string picture = GridOf(*w->picPass);
+    const std::size_t shown = login.shown.size();
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    ASSERT_EQ(login.shown.size(), shown + 1) << c.name;
+    EXPECT_EQ(login.shown.back().text, c.message) << c.name;
+    EXPECT_EQ(login.shown.back().title, "Mnemora") << c.name;
+    EXPECT_EQ(login.shown.back().icon, MessageIcon::Stop) << c.name;
+    EXPECT_EQ(VaultBytes(), before) << c.name << ": the vault is unchanged";
+    EXPECT_EQ(Rows(*w), QStringList{"mail"}) << c.name;
+    EXPECT_EQ(GridOf(*w->picPass), picture) << c.name << ": nothing printed";
+    EXPECT_EQ(w->txtName->text(), c.title) << c.name;
+    EXPECT_EQ(w->txtPass->text(), c.password) << c.name << ": the typed password stays to be shortened";
+    EXPECT_EQ(w->List1->selectedItems().size(), c.change ? 1 : 0) << c.name << ": the selection stays";
+    EXPECT_TRUE(button->isEnabled()) << c.name;
+    EXPECT_FALSE(w->Ended()) << c.name;
+
+    // Put right, the same command goes through at once.
+    if (c.title.isEmpty()) w->txtName->setText("renamed");
+    w->txtPass->setText("Short");
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(login.shown.size(), shown + 1) << c.name;
+    EXPECT_EQ(Rows(*w), c.change ? QStringList{"renamed"} : (QStringList{"mail", "bank"})) << c.name;
+    EXPECT_EQ(w->ReadEntryRaster(c.change ? "renamed" : "bank"), SampleAlone("Short")) << c.name;
+  }
 }
 
 TEST_F(WindowTest, ChangeAndDeleteWithNothingSelectedLeaveTheVaultAlone) {

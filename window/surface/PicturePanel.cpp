@@ -133,6 +133,16 @@ void PicturePanel::PrintText(const std::string& utf8Text) {
   Changed();
 }
 
+std::int32_t PicturePanel::PrintedWidth(const std::string& utf8Text) const {
+  const QString text = QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size()));
+  if (text.isEmpty()) return 0;
+  // The pen advances past the last glyph, but a glyph's ink may reach beyond its
+  // advance; either one clipped loses part of the password.
+  const QFontMetrics metrics(font_);
+  const int reach = std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
+  return reach * kTwipsPerPixel;
+}
+
 bool PicturePanel::PixelOf(std::int32_t x, std::int32_t y, int& px, int& py) {
   px = TwipsToPixels(x);
   py = TwipsToPixels(y);

@@ -39,6 +39,8 @@ class PicturePanel : public QFrame, public PictureSurface {
   std::int32_t ReadPoint(std::int32_t x, std::int32_t y) const override;
   void SetPoint(std::int32_t x, std::int32_t y, std::uint32_t color) override;
   PictureHandle LoadBitmap101() override;
+  std::int32_t PrintedWidth(const std::string& utf8Text) const override;
+  std::int32_t AreaWidth() const override { return kAreaWidth * kTwipsPerPixel; }
   void ReadPoints(std::span<const TwipPoint> points, std::span<std::int32_t> colors) const override;
 
   // The drawing area as it stands (kAreaWidth x kAreaHeight, one pixel per 15 twips).
