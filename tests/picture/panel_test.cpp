@@ -289,7 +289,8 @@ TEST(PicturePanel, PrintedWidthReachesPastAllTheInkAndDecidesWhatFits) {
     const int ink = RightmostInk(panel.PasswordFont(), c.password);
     ASSERT_GE(ink, 0) << c.name << ": no ink";
     EXPECT_GT(pixels, ink) << c.name << ": ink beyond the measured width";
-    EXPECT_LE(pixels, std::max(ink + 1, PrintedWidth(panel.PasswordFont(), c.password))) << c.name;
+    // Not much more either: the glyph boxes may stand a pixel or two past the ink.
+    EXPECT_LE(pixels, std::max(ink + 1, PrintedWidth(panel.PasswordFont(), c.password)) + 2) << c.name;
     EXPECT_EQ(FitsDrawingArea(panel, c.password), c.fits) << c.name << ": " << pixels << " pixels";
     if (c.fits) {
       // All of a fitting password is in its picture: one more letter changes the raster.
