@@ -64,7 +64,6 @@ bool RenameOver(const fs::path& from, const fs::path& to) {
   return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 bool SetPrivateMode(int, const fs::path&) { return true; }  // the folder's access list decides
-bool SyncFolder(const fs::path&) { return true; }           // MOVEFILE_WRITE_THROUGH already waits for the rename
 #else
 int OpenForReading(const fs::path& p) { return ::open(p.c_str(), O_RDONLY | O_CLOEXEC); }
 long long ReadSome(int fd, char* to, std::size_t n) {
@@ -98,6 +97,13 @@ bool SetPrivateMode(int fd, const fs::path& target) {
   if (::stat(target.c_str(), &st) != 0) return errno == ENOENT || ::fchmod(fd, 0600) == 0;
   return ::fchmod(fd, st.st_mode & 0770) == 0;
 }
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
+bool SyncFolder(const fs::path&) { return true; }  // MOVEFILE_WRITE_THROUGH already waits for the rename
+#else
 bool SyncFolder(const fs::path& folder) {
   const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return false;
@@ -120,8 +126,6 @@ fs::path TemporarySibling(const fs::path& target) {
   name += suffix;
   return target.parent_path() / name;
 }
-
-}  // namespace
 
 fs::path AccountHomeFolder() {
 #ifdef _WIN32

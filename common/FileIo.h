@@ -67,6 +67,14 @@ struct ReplaceOptions {
   std::function<bool(int fd, const char* data, std::size_t size)> write;
 };
 
+// The folder holding `file` ("." for a bare name).
+std::filesystem::path FolderOf(const std::filesystem::path& file);
+// A fresh name beside `target` for the temporary file of a replacement:
+// "<name>.tmp-" and 16 random hexadecimal digits.
+std::filesystem::path TemporarySibling(const std::filesystem::path& target);
+// Makes a rename inside `folder` durable; false when the folder cannot be synced.
+bool SyncFolder(const std::filesystem::path& folder);
+
 // Makes `target` hold exactly `content`: the bytes go to a temporary file in the
 // target's folder (private to the user from its first byte), which is then
 // renamed over the target. A failure at any step, a mode that cannot be set and a

@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
 #include <system_error>
 
 #include "common/Error.h"
+#include "common/FileIo.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -69,7 +69,6 @@ int RenameOver(const fs::path& from, const fs::path& to) {
              ? 0
              : ErrnoOfLastError();
 }
-void SyncFolder(const fs::path&) {}  // MOVEFILE_WRITE_THROUGH waits for the rename
 #else
 int OpenForReading(const fs::path& p) { return ::open(p.c_str(), O_RDONLY | O_CLOEXEC); }
 // O_NOFOLLOW and O_EXCL: a link planted at the temporary name is never followed.
@@ -112,25 +111,7 @@ int RenameNoReplace(const fs::path& from, const fs::path& to) {
 int RenameOver(const fs::path& from, const fs::path& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
-void SyncFolder(const fs::path& folder) {
-  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return;
-  ::fsync(dfd);
-  ::close(dfd);
-}
 #endif
-
-fs::path TemporarySibling(const fs::path& target) {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  char suffix[17];
-  const auto n = rng();
-  for (int i = 0; i < 16; ++i) suffix[i] = "0123456789abcdef"[(n >> (4 * i)) & 15];
-  suffix[16] = '\0';
-  fs::path name = target.filename();
-  name += ".tmp-";
-  name += suffix;
-  return target.parent_path() / name;
-}
 
 }  // namespace
 
@@ -296,7 +277,7 @@ void OutputFile::Publish() {
   const int err = existing_ == Existing::kRefuse ? RenameNoReplace(temp_, target_) : RenameOver(temp_, target_);
   if (err != 0) Fail("Cannot write", err);
   published_ = true;
-  if (durable_) SyncFolder(target_.parent_path().empty() ? fs::path(".") : target_.parent_path());
+  if (durable_) SyncFolder(FolderOf(target_));
 }
 
 }  // namespace mnemora
