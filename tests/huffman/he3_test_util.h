@@ -40,6 +40,14 @@ struct Outcome {
   std::string description;
   std::vector<int> progress;
 
+  // The operation ended with `e`.
+  void Fail(const Error& e) {
+    failed = true;
+    number = e.Number();
+    source = e.Source();
+    description = e.Description();
+  }
+
   bool operator==(const Outcome&) const = default;
 };
 
@@ -57,10 +65,7 @@ inline Outcome RunDecode(const Bytes& block, he3::DataWalk walk) {
     outcome.unchanged = result.unchanged;
     outcome.bytes = std::move(result.bytes);
   } catch (const Error& e) {
-    outcome.failed = true;
-    outcome.number = e.Number();
-    outcome.source = e.Source();
-    outcome.description = e.Description();
+    outcome.Fail(e);
   }
   return outcome;
 }

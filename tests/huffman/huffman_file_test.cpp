@@ -136,10 +136,7 @@ TEST_F(He3Files, FileOperationsMatchTheByteOperations) {
     try {
       outcome.bytes = operation(codec, bytes);
     } catch (const Error& e) {
-      outcome.failed = true;
-      outcome.number = e.Number();
-      outcome.source = e.Source();
-      outcome.description = e.Description();
+      outcome.Fail(e);
     }
     return outcome;
   };
