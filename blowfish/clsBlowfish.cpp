@@ -49,9 +49,10 @@ void WriteLittleEndian(std::uint8_t* at, std::uint32_t v) {
 
 // The two words of the first block. It hides the rest of the chain, so it comes
 // from the system's secure source, not a clock-seeded generator; below 2^31 as
-// the frame expects.
+// the frame expects. One source per thread: opening it is far dearer than
+// drawing two words from it.
 std::array<std::uint32_t, 2> RandomPrefix() {
-  std::random_device random;
+  static thread_local std::random_device random;
   const std::uint32_t first = random() & 0x7FFFFFFFu;
   const std::uint32_t second = random() & 0x7FFFFFFFu;
   return {first, second};

@@ -76,10 +76,9 @@ bool ReadField(Source& source, std::string& field) {
 template <class Source>
 Vault ReadRecords(Source& source, const std::string& name, const std::string& who) {
   const std::uint64_t length = source.Length();
-  Vault vault;
   unsigned char header[kHeaderSize];
   const std::size_t got = source.Read(reinterpret_cast<char*>(header), kHeaderSize);
-  if (got == 0) return vault;  // an empty file is an empty vault
+  if (got == 0) return Vault{};  // an empty file is an empty vault
   if (got < kHeaderSize) {
     Damaged(who, name, "it is " + std::to_string(got) + " bytes long and ends inside its 7-byte header");
   }
@@ -91,8 +90,9 @@ Vault ReadRecords(Source& source, const std::string& name, const std::string& wh
             "its header gives LastIndex " + std::to_string(last) + ", but its " + std::to_string(length) +
                 " bytes can hold at most " + std::to_string(room) + " records after record 0");
   }
-  vault.Header.LastIndex = last;
-  vault.Entries.resize(static_cast<std::size_t>(last) + 1);
+  // All the entries at once, blank until read: growing the default one would
+  // allocate twice.
+  Vault vault{.Header = {.LastIndex = last}, .Entries = std::vector<VaultEntry>(static_cast<std::size_t>(last) + 1)};
   for (auto& entry : vault.Entries) {
     if (!ReadField(source, entry.Title) || !ReadField(source, entry.SealedRaster)) {
       vault.CutShort = true;
@@ -108,7 +108,9 @@ Vault ReadVault(const fs::path& file, const std::string& who) {
 }
 
 void PutLe(std::string& out, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  char field[4];
+  for (int i = 0; i < bytes; ++i) field[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  out.append(field, static_cast<std::size_t>(bytes));
 }
 
 void CheckField(const std::string& field, const char* what, std::size_t index, const std::string& name) {

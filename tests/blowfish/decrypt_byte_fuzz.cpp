@@ -13,7 +13,8 @@
 
 namespace {
 
-void CheckDecrypt(mnemora::clsBlowfish& cipher, std::vector<std::uint8_t> frame) {
+// Deciphers `frame` in place and checks what came back.
+void CheckDecrypt(mnemora::clsBlowfish& cipher, std::vector<std::uint8_t>& frame) {
   const std::size_t size = frame.size();
   cipher.DecryptByte(frame);
   if (frame.size() == size) return;
@@ -33,16 +34,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return c;
   }();
   if (size < 2 || (data[0] & 1) == 0) {
-    CheckDecrypt(cipher, std::vector<std::uint8_t>(data, data + size));
+    std::vector<std::uint8_t> frame(data, data + size);
+    CheckDecrypt(cipher, frame);
     return 0;
   }
-  const std::vector<std::uint8_t> plain(data + 2, data + size);
-  std::vector<std::uint8_t> frame = plain;
+  // Each buffer is allocated once at its final size, so the sanitizer's bounds
+  // sit right at its end.
+  const std::uint8_t* const plain = data + 2;
+  const std::size_t plainSize = size - 2;
+  std::vector<std::uint8_t> frame;
+  frame.reserve(mnemora::CipherFrameLength(plainSize));
+  frame.assign(plain, plain + plainSize);
   cipher.EncryptByte(frame);
-  std::vector<std::uint8_t> back = frame;
-  cipher.DecryptByte(back);
-  if (back != plain) std::abort();
-  frame.resize(frame.size() - std::min<std::size_t>(data[1] % 24, frame.size()));
-  CheckDecrypt(cipher, frame);
+  // The cut copy is taken before the round trip deciphers the frame in place.
+  const std::size_t cutBy = std::min<std::size_t>(data[1] % 24, frame.size());
+  std::vector<std::uint8_t> cut(frame.begin(), frame.end() - static_cast<std::ptrdiff_t>(cutBy));
+  cipher.DecryptByte(frame);
+  if (!std::equal(frame.begin(), frame.end(), plain, plain + plainSize)) std::abort();
+  CheckDecrypt(cipher, cut);
   return 0;
 }

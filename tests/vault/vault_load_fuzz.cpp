@@ -3,31 +3,44 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/Error.h"
 #include "vault/Vault.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  mnemora::Vault vault;
+namespace {
+
+const std::string kName = "fuzz";
+
+// The vault `bytes` hold, or none when they raise the damaged-file Error.
+std::optional<mnemora::Vault> Load(std::string_view bytes) {
   try {
-    vault = mnemora::ParseVault(bytes, "fuzz");
+    return mnemora::ParseVault(bytes, kName);
   } catch (const mnemora::Error& e) {
     if (e.Number() != mnemora::kErrBadFileFormat) std::abort();
-    return 0;
+    return std::nullopt;
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::optional<mnemora::Vault> loaded = Load(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!loaded) return 0;
+  const mnemora::Vault& vault = *loaded;
   if (vault.Entries.size() != static_cast<std::size_t>(vault.Header.LastIndex) + 1) std::abort();
   (void)mnemora::ListTitles(vault);
   std::string saved;
   try {
-    saved = mnemora::VaultBytes(vault, "fuzz");
+    saved = mnemora::VaultBytes(vault, kName);
   } catch (const mnemora::Error& e) {
     // Only a field of exactly 65,535 bytes loads but cannot be saved.
     if (e.Number() != mnemora::kErrOverflow) std::abort();
     return 0;
   }
-  const mnemora::Vault again = mnemora::ParseVault(saved, "fuzz");
+  const mnemora::Vault again = mnemora::ParseVault(saved, kName);
   if (again.Entries.size() != vault.Entries.size()) std::abort();
   for (std::size_t i = 0; i < vault.Entries.size(); ++i) {
     if (again.Entries[i].Title != vault.Entries[i].Title ||
@@ -36,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // What this program writes, it reads back to the same bytes.
-  if (mnemora::VaultBytes(again, "fuzz") != saved) std::abort();
+  if (mnemora::VaultBytes(again, kName) != saved) std::abort();
   return 0;
 }
