@@ -108,9 +108,7 @@ Vault ReadVault(const fs::path& file, const std::string& who) {
 }
 
 void PutLe(std::string& out, std::uint32_t v, int bytes) {
-  char field[4];
-  for (int i = 0; i < bytes; ++i) field[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  out.append(field, static_cast<std::size_t>(bytes));
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
 void CheckField(const std::string& field, const char* what, std::size_t index, const std::string& name) {
@@ -180,7 +178,12 @@ TitleList ListTitles(const Vault& vault) {
   const std::size_t last =
       std::min(vault.Entries.empty() ? 0 : vault.Entries.size() - 1,
                static_cast<std::size_t>(std::max<std::int32_t>(vault.Header.LastIndex, 0)));
+  // Counted first, so that each list is allocated once rather than regrown.
+  std::size_t shown = 0;
+  for (std::size_t i = 1; i <= last; ++i) shown += vault.Entries[i].Title.empty() ? 0 : 1;
   TitleList list;
+  list.Titles.reserve(shown);
+  list.RowMap.reserve(shown);
   for (std::size_t i = 1; i <= last; ++i) {
     if (vault.Entries[i].Title.empty()) continue;
     list.Titles.push_back(vault.Entries[i].Title);
