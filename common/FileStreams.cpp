@@ -128,7 +128,7 @@ std::string FileFailure(std::string_view what, const fs::path& path, std::string
   return text;
 }
 
-LargeBuffer::LargeBuffer(std::size_t size) : size_(size) {
+LargeBuffer::LargeBuffer(std::size_t size, Use use) : size_(size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
   if (size >= 4 * kHugePage) {
@@ -145,12 +145,13 @@ LargeBuffer::LargeBuffer(std::size_t size) : size_(size) {
       // Both are hints: without them the buffer is made of small pages, faulted in one by one.
       ::madvise(data_, mapped_, MADV_HUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
-      ::madvise(data_, mapped_, MADV_POPULATE_WRITE);
+      if (use == Use::kWhole) ::madvise(data_, mapped_, MADV_POPULATE_WRITE);
 #endif
       return;
     }
   }
 #endif
+  (void)use;
   data_ = new std::uint8_t[size > 0 ? size : 1];
 }
 

@@ -25,12 +25,13 @@ std::string FileFailure(std::string_view what, const std::filesystem::path& path
 std::string FileFailure(std::string_view what, const std::filesystem::path& path, std::string_view reason);
 
 // Room for a whole file's bytes, uninitialised. Large buffers are asked for in
-// huge pages where the system offers them, and taken in at once, so that filling
-// them does not stop at every small page.
+// huge pages where the system offers them, so that filling them does not stop at
+// every small page, and taken in at once unless only part of them may be used.
 class LargeBuffer {
  public:
+  enum class Use { kWhole, kPart };
   // Raises std::bad_alloc when the memory cannot be had.
-  explicit LargeBuffer(std::size_t size);
+  explicit LargeBuffer(std::size_t size, Use use = Use::kWhole);
   ~LargeBuffer();
   LargeBuffer(const LargeBuffer&) = delete;
   LargeBuffer& operator=(const LargeBuffer&) = delete;

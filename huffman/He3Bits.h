@@ -22,6 +22,7 @@
 //  - Position() counts the bits consumed since `begin`.
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -110,6 +111,8 @@ class BitReader {
 
   // True while a Refill is sure to use the 8-byte load.
   bool FarFromEnd() const { return end_ - next_ >= 8; }
+  // Bytes no Refill has loaded yet; a Refill loads at most 7 of them.
+  std::size_t Unloaded() const { return static_cast<std::size_t>(end_ - next_); }
   unsigned Held() const { return held_; }
   std::uint64_t Look() const { return buffer_; }
   void Skip(unsigned n) {

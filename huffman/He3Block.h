@@ -98,7 +98,8 @@ void WritePackedBlock(const EncodePlan& plan, const std::uint8_t* data, std::uin
 std::vector<std::uint8_t> Encode(const std::uint8_t* data, std::int32_t byteLen, Progress& progress);
 
 enum class DataWalk {
-  kTables,    // multi-bit lookup tables, the codec's own
+  kTables,    // multi-bit lookup tables, the codec's own; large runs in two lanes
+  kTwoLanes,  // the same, in two lanes whatever the run's size (for the tests)
   kTreeWalk,  // one bit per step, the reference the tables are checked against
 };
 

@@ -1,5 +1,5 @@
-// The table decoder against the plain tree walk: same bytes, same errors, same
-// progress points, on valid blocks and on damaged ones.
+// The table decoder, in one lane and in two, against the plain tree walk: same
+// bytes, same errors, same progress points, on valid blocks and on damaged ones.
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,11 @@ namespace {
 using test::Bytes;
 
 void ExpectSameOutcome(const Bytes& block, const std::string& what) {
-  const auto tables = test::RunDecode(block, he3::DataWalk::kTables);
   const auto walk = test::RunDecode(block, he3::DataWalk::kTreeWalk);
+  const auto tables = test::RunDecode(block, he3::DataWalk::kTables);
   ASSERT_EQ(tables, walk) << what << ": tables " << tables << ", tree walk " << walk;
+  const auto twoLanes = test::RunDecode(block, he3::DataWalk::kTwoLanes);
+  ASSERT_EQ(twoLanes, walk) << what << ": two lanes " << twoLanes << ", tree walk " << walk;
 }
 
 Bytes Encoded(const Bytes& input) {
@@ -88,6 +90,50 @@ TEST(He3Crosscheck, LongRuns) {
     EXPECT_EQ(outcome.bytes, input) << c.name;
     ExpectSameOutcome(block, c.name);
     for (int k = 0; k < 4; ++k) ExpectSameOutcome(Damage(rng, block), std::string("damaged ") + c.name);
+  }
+}
+
+// Where the second lane cannot simply be taken: it never falls into step (all
+// codes 3 bits long, a middle that is no multiple of 3), or L ends inside its
+// part (a block announcing fewer bytes than it holds), or the run ends in damage
+// past the middle. The side lane then gives way and the first lane goes on alone.
+TEST(He3Crosscheck, SecondLaneGivesWay) {
+  std::vector<std::pair<int, std::vector<int>>> threeBit;
+  for (int v = 0; v < 8; ++v) threeBit.push_back({'a' + v, {v & 1, (v >> 1) & 1, (v >> 2) & 1}});
+  std::mt19937 rng(13);
+  for (const std::size_t symbols : {std::size_t{8}, std::size_t{1000}, std::size_t{25000}, std::size_t{200000}}) {
+    Bytes input;
+    test::TestBitWriter data;
+    std::uint8_t checksum = 0;
+    for (std::size_t i = 0; i < symbols; ++i) {
+      const auto v = static_cast<std::size_t>(rng() % 8);
+      input.push_back(static_cast<std::uint8_t>('a' + v));
+      checksum ^= input.back();
+      data.Put(threeBit[v].second);
+    }
+    Bytes run = data.bytes();
+    // Half the run in bits, a multiple of 8, must not be one of 3.
+    while ((run.size() / 2) % 3 == 0) run.push_back(0);
+    const auto length = static_cast<std::int32_t>(symbols);
+    const Bytes block = test::BuildBlock(checksum, length, threeBit, run);
+    const auto outcome = test::RunDecode(block, he3::DataWalk::kTwoLanes);
+    ASSERT_FALSE(outcome.failed) << outcome;
+    EXPECT_EQ(outcome.bytes, input);
+    ExpectSameOutcome(block, "never in step, " + std::to_string(symbols));
+  }
+
+  const Bytes input = test::RandomBytes(rng, 300000, 40, 0.8);
+  const Bytes block = Encoded(input);
+  for (const double share : {0.1, 0.5, 0.6, 0.999}) {
+    Bytes shorter = block;
+    const auto length = static_cast<std::uint32_t>(static_cast<double>(input.size()) * share);
+    for (int i = 0; i < 4; ++i) shorter[5 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+    ExpectSameOutcome(shorter, "announcing " + std::to_string(length));
+  }
+  for (const std::size_t from : {block.size() / 2 + 1, block.size() * 3 / 4, block.size() - 9}) {
+    Bytes damaged = block;
+    for (std::size_t i = from; i < damaged.size(); ++i) damaged[i] = static_cast<std::uint8_t>(rng());
+    ExpectSameOutcome(damaged, "random from " + std::to_string(from));
   }
 }
 

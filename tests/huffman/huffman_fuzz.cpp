@@ -1,5 +1,5 @@
 // libFuzzer target: any input decodes to a result or one of the codec's errors,
-// the table decoder agrees with the tree walk, and every block the encoder makes
+// the table decoder (in one lane and in two) agrees with the tree walk, and every block the encoder makes
 // decodes back to its input.
 
 #include <cstdint>
@@ -42,10 +42,10 @@ Outcome Run(const std::uint8_t* data, std::size_t size, mnemora::he3::DataWalk w
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1u << 20)) return 0;
-  // A block as it comes.
-  if (!(Run(data, size, mnemora::he3::DataWalk::kTables) == Run(data, size, mnemora::he3::DataWalk::kTreeWalk))) {
-    std::abort();
-  }
+  // A block as it comes, decoded by the tables in one lane and in two.
+  const Outcome reference = Run(data, size, mnemora::he3::DataWalk::kTreeWalk);
+  if (!(Run(data, size, mnemora::he3::DataWalk::kTables) == reference)) std::abort();
+  if (!(Run(data, size, mnemora::he3::DataWalk::kTwoLanes) == reference)) std::abort();
   // The same bytes as data: encoded, then decoded back.
   mnemora::clsHuffman codec;
   std::vector<std::uint8_t> bytes(data, data + size);
