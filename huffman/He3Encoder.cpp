@@ -76,22 +76,28 @@ void PutData(BitWriter& writer, const std::uint8_t* data, std::int32_t from, std
 
 // Phase 1: the occurrence counts, a progress point after every 1000th byte.
 void CountBytes(const std::uint8_t* data, std::int32_t byteLen, Progress& progress, std::int32_t (&counts)[256]) {
-  // Four sets of counters, so that runs of one value do not wait on one counter.
-  std::uint32_t partial[4][256] = {};
+  // Eight sets of counters, so that runs of one value do not wait on one counter.
+  std::uint32_t partial[8][256] = {};
   for (std::int32_t from = 0; from < byteLen; from += kCountPointEvery) {
     const std::int32_t to = std::min(byteLen, from + kCountPointEvery);
     std::int32_t i = from;
-    for (; i + 4 <= to; i += 4) {
+    for (; i + 8 <= to; i += 8) {
       ++partial[0][data[i]];
       ++partial[1][data[i + 1]];
       ++partial[2][data[i + 2]];
       ++partial[3][data[i + 3]];
+      ++partial[4][data[i + 4]];
+      ++partial[5][data[i + 5]];
+      ++partial[6][data[i + 6]];
+      ++partial[7][data[i + 7]];
     }
     for (; i < to; ++i) ++partial[0][data[i]];
     progress.Point(static_cast<double>(from) / byteLen * kCountShare);
   }
   for (int v = 0; v < 256; ++v) {
-    counts[v] = static_cast<std::int32_t>(partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v]);
+    std::uint32_t sum = 0;
+    for (const auto& set : partial) sum += set[v];
+    counts[v] = static_cast<std::int32_t>(sum);
   }
 }
 
@@ -219,16 +225,21 @@ void WriteData(const EncodePlan& plan, const std::uint8_t* data, std::uint8_t* r
     shortLengths[v] = static_cast<std::uint8_t>(plan.codes[v].length);
   }
   const std::int32_t byteLen = plan.byteLen;
+  // As many codes per Flush as the longest code allows.
+  const unsigned perFlush = plan.longest == 0 ? 0 : kMaxPut / plan.longest;
   for (std::int32_t i = 0; i < byteLen; i += kDataPointEvery) {
     const std::int32_t end = std::min(byteLen, i + kDataPointEvery);
-    if (plan.longest <= kMaxPut / 8) {
-      PutData<8>(writer, data, i, end, shortBits, shortLengths);
-    } else if (plan.longest <= kMaxPut / 4) {
-      PutData<4>(writer, data, i, end, shortBits, shortLengths);
-    } else if (plan.longest <= kMaxPut / 2) {
-      PutData<2>(writer, data, i, end, shortBits, shortLengths);
-    } else if (plan.longest <= kMaxPut) {
-      PutData<1>(writer, data, i, end, shortBits, shortLengths);
+    const auto put = [&]<int K>() { PutData<K>(writer, data, i, end, shortBits, shortLengths); };
+    if (perFlush >= 8) {
+      put.template operator()<8>();
+    } else if (perFlush >= 4) {
+      put.template operator()<4>();
+    } else if (perFlush == 3) {
+      put.template operator()<3>();
+    } else if (perFlush == 2) {
+      put.template operator()<2>();
+    } else if (perFlush == 1) {
+      put.template operator()<1>();
     } else {
       for (std::int32_t k = i; k < end; ++k) PutLong(writer, plan.codes[data[k]]);
     }
