@@ -19,7 +19,8 @@
 //    the Held() bits, so at most kMaxLook right after a Refill; the bits above
 //    them are not part of the look.
 //  - Skip(n) consumes n bits, n at most Held().
-//  - Position() counts the bits consumed since `begin`.
+//  - Position() counts the bits consumed since `begin`; Unloaded() the bytes not
+//    yet loaded, so a caller can tell how many refills stay 8-byte loads.
 
 #include <bit>
 #include <cstddef>

@@ -1,6 +1,7 @@
 // The HE3 decoder: identification, header, code table, tree, then the data run,
-// either through multi-bit lookup tables or one bit at a time. Both walks give
-// the same bytes, errors and progress points.
+// either through multi-bit lookup tables (a large run in two lanes, from its
+// start and from its middle) or one bit at a time. All give the same bytes,
+// errors and progress points.
 
 #include <algorithm>
 #include <array>
@@ -286,9 +287,7 @@ class DataWalker {
         reader_(main.block_ + main.runStart_, main.block_ + main.byteLen_),
         wanted_(capacity),
         sink_(nullptr),
-        sideBuffer_(std::make_unique<LargeBuffer>(static_cast<std::size_t>(capacity + kChunkSpare),
-                                                  LargeBuffer::Use::kPart)),
-        out_(sideBuffer_->data()),
+        out_(SideBuffer(static_cast<std::size_t>(capacity + kChunkSpare))),
         chunkLimit_(std::numeric_limits<std::int64_t>::max()),
         progress_(nullptr),
         pointBit_(std::numeric_limits<std::uint64_t>::max()) {
@@ -366,6 +365,8 @@ class DataWalker {
     const std::int64_t capacity =
         std::min<std::int64_t>(sideBits, wanted_ + static_cast<std::int64_t>(kSyncWindowBits));
     DataWalker side(*this, middle, capacity);
+    side.tableBits_ = tableBits_;
+    side.first_ = first_;
     Starts starts;
     side.NoteStarts(starts);
 
@@ -428,9 +429,19 @@ class DataWalker {
   // until it passes kSyncWindowBits past its start or stops.
   void NoteStarts(Starts& starts) {
     const std::uint64_t until = reader_.Position() + kSyncWindowBits;
+    const std::uint32_t mask = (1u << tableBits_) - 1;
     starts.at[starts.size++] = {reader_.Position(), count_};
     while (!stopped_ && reader_.Position() < until) {
-      SideStep(0, 0);
+      // A symbol whose code fits the table comes from its first-symbol part.
+      if (reader_.Held() < tableBits_) reader_.Refill();
+      const First& first = first_[reader_.Look() & mask];
+      if (reader_.Held() >= tableBits_ && first.symbol >= 0) {
+        out_[count_++] = static_cast<std::uint8_t>(first.symbol);
+        reader_.Skip(first.bits);
+        if (count_ == wanted_) stopped_ = true;
+      } else {
+        SideStep(0, 0);
+      }
       if (!stopped_) starts.at[starts.size++] = {reader_.Position(), count_};
     }
   }
@@ -572,6 +583,11 @@ class DataWalker {
   // A side lane's symbols, which can be as many as the run's; only what they
   // take is ever touched.
   std::unique_ptr<LargeBuffer> sideBuffer_;
+  std::uint8_t* SideBuffer(std::size_t size) {
+    if (size <= kChunk + kChunkSpare) return chunk_.Get(size);
+    sideBuffer_ = std::make_unique<LargeBuffer>(size, LargeBuffer::Use::kPart);
+    return sideBuffer_->data();
+  }
   std::uint8_t* out_;
   std::int64_t chunkLimit_;  // the fast loop stops when this many symbols wait in the chunk
   Progress* progress_;
