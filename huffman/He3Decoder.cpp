@@ -665,7 +665,8 @@ DecodeResult DecodeInto(const std::uint8_t* block, std::int32_t byteLen, Progres
     codes[block[at]].length = block[at + 1];
   }
 
-  // The code bits, read one at a time behind a bounds check per code.
+  // The code bits, behind a bounds check per code, as many at a time as the
+  // reader holds and the code's current word takes.
   const std::int32_t tableEnd = kHeaderSize + 2 * entries;
   BitReader codeBits(block + tableEnd, block + byteLen);
   const std::uint64_t available = 8 * static_cast<std::uint64_t>(byteLen - tableEnd);
@@ -674,10 +675,12 @@ DecodeResult DecodeInto(const std::uint8_t* block, std::int32_t byteLen, Progres
     if (codeBits.Position() + code.length > available) {
       RangeError(kSrcDecodeByte, "The HE3 code bits run past the end of the block");
     }
-    for (unsigned i = 0; i < code.length; ++i) {
-      if (codeBits.Held() == 0) codeBits.Refill();
-      code.words[i >> 6] |= (codeBits.Look() & 1u) << (i & 63);
-      codeBits.Skip(1);
+    for (unsigned i = 0; i < code.length;) {
+      if (codeBits.Held() < std::min(kMaxLook, code.length - i)) codeBits.Refill();
+      const unsigned take = std::min({code.length - i, codeBits.Held(), 64 - (i & 63)});
+      code.words[i >> 6] |= (codeBits.Look() & ((std::uint64_t{1} << take) - 1)) << (i & 63);
+      codeBits.Skip(take);
+      i += take;
     }
   }
   const auto runStart = static_cast<std::int32_t>(tableEnd + (codeBits.Position() + 7) / 8);
