@@ -45,6 +45,11 @@ class LargeBuffer {
   std::size_t mapped_ = 0;  // bytes mapped directly, 0 when from the heap
 };
 
+// Asks for huge pages behind the whole huge pages inside [data, data + size),
+// memory the caller already holds and is about to fill: a hint, so that filling
+// it does not stop at every small page. Does nothing where the system has none.
+void PreferHugePages(void* data, std::size_t size);
+
 // A regular file opened for reading, its size known from the start.
 class InputFile {
  public:

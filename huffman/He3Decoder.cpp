@@ -609,6 +609,7 @@ class VectorSink : public ByteSink {
   void Expect(std::size_t most) override {
     try {
       bytes_.reserve(most);
+      PreferHugePages(bytes_.data(), most);
     } catch (const std::bad_alloc&) {
       throw Error(kErrOutOfMemory, kSrcDecodeByte, "Out of memory for the decoded HE3 data");
     }

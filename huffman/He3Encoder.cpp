@@ -8,6 +8,7 @@
 #include <new>
 
 #include "common/Error.h"
+#include "common/FileStreams.h"
 #include "huffman/He3Bits.h"
 #include "huffman/He3Block.h"
 
@@ -273,6 +274,8 @@ std::vector<std::uint8_t> Encode(const std::uint8_t* data, std::int32_t byteLen,
     block.insert(block.end(), data, data + byteLen);
     return block;
   }
+  block.reserve(plan.blockSize + kWriteSlack);
+  PreferHugePages(block.data(), plan.blockSize + kWriteSlack);
   block.resize(plan.blockSize + kWriteSlack);
   WritePackedBlock(plan, data, block.data(), progress);
   block.resize(plan.blockSize);  // drops the slack the writer's stores needed
