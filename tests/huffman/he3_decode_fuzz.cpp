@@ -32,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mnemora::he3::Progress progress(&handler);
   CountingSink sink;
   try {
-    // Runs this small take one lane unless two are asked for: half the inputs ask.
-    const auto walk = size % 2 == 0 ? mnemora::he3::DataWalk::kTables : mnemora::he3::DataWalk::kTwoLanes;
+    // Runs this small take one lane unless two are asked for: a quarter of the
+    // inputs ask.
+    const auto walk = size % 4 == 1 ? mnemora::he3::DataWalk::kTwoLanes : mnemora::he3::DataWalk::kTables;
     const auto result = mnemora::he3::DecodeInto(data, static_cast<std::int32_t>(size), progress, walk, sink);
     if (result.unchanged && sink.taken != 0) std::abort();
     // A stored block gives its bytes after the identification; a packed one at
