@@ -156,7 +156,7 @@ LargeBuffer::LargeBuffer(std::size_t size, Use use) : size_(size) {
       mapped_ = length - static_cast<std::size_t>(aligned - base);
       data_ = aligned;
       // Both are hints: without them the buffer is made of small pages, faulted in one by one.
-      ::madvise(data_, mapped_, MADV_HUGEPAGE);
+      PreferHugePages(data_, mapped_);
 #ifdef MADV_POPULATE_WRITE
       if (use == Use::kWhole) ::madvise(data_, mapped_, MADV_POPULATE_WRITE);
 #endif
