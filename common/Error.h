@@ -19,6 +19,12 @@ inline constexpr std::int32_t kErrBadFileFormat = 321;
 // Base number for errors that components define themselves (0x80040000).
 inline constexpr std::int32_t kErrComponent = INT32_MIN + 0x40000;
 
+// The vault store's refusals that leave everything as it was, so the user can
+// simply try again: another window or program holds the vault's lock, or the
+// vault file was made read-only.
+inline constexpr std::int32_t kErrVaultBusy = kErrComponent + 0x101;
+inline constexpr std::int32_t kErrVaultReadOnly = kErrComponent + 0x102;
+
 class Error : public std::exception {
  public:
   Error(std::int32_t number, std::string source, std::string description)

@@ -396,7 +396,7 @@ FileLock::FileLock(const fs::path& lockFile, std::chrono::milliseconds wait, con
     if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) break;
     if (std::chrono::steady_clock::now() >= deadline) {
       CloseHandle(h);
-      throw Error(kErrPathFileAccess, source, busyText);
+      throw Error(kErrVaultBusy, source, busyText);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -413,7 +413,7 @@ FileLock::FileLock(const fs::path& lockFile, std::chrono::milliseconds wait, con
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       ::close(fd);
-      throw Error(kErrPathFileAccess, source, busyText);
+      throw Error(kErrVaultBusy, source, busyText);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

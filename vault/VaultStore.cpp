@@ -121,7 +121,7 @@ VaultUpdate VaultStore::Update(Vault& vault, const std::function<bool(Vault&)>& 
 
   if (vault.Entries.empty()) vault.Entries.resize(1);
   if (IsReadOnlyForOwner(target)) {
-    throw Error(kErrPathFileAccess, kSource, "Cannot save: the vault file '" + file_.string() + "' is read-only");
+    throw Error(kErrVaultReadOnly, kSource, "Cannot save: the vault file '" + file_.string() + "' is read-only");
   }
   const std::string after = VaultBytes(vault, target.string());
   // The previous bytes are read again only when they have to be copied (rare).
