@@ -1,0 +1,104 @@
+// The vault store on Windows: where the vault lives, and files private to their
+// user whatever access list the folder hands down.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <aclapi.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/FileIo.h"
+#include "tests/support/ScratchFolder.h"
+#include "vault/Vault.h"
+#include "vault/VaultStore.h"
+
+namespace mnemora {
+namespace {
+namespace fs = std::filesystem;
+
+class VaultStoreWindowsTest : public ScratchFolderTest {};
+
+// Sets an environment variable for the test's life.
+class ScopedVariable {
+ public:
+  ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
+    if (const wchar_t* old = _wgetenv(name)) old_ = old;
+    _wputenv_s(name, value.c_str());
+  }
+  ~ScopedVariable() { _wputenv_s(name_, old_.c_str()); }
+
+ private:
+  const wchar_t* name_;
+  std::wstring old_;
+};
+
+std::vector<char> CurrentUserSid() {
+  HANDLE token = nullptr;
+  EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<char> info(size);
+  EXPECT_TRUE(GetTokenInformation(token, TokenUser, info.data(), size, &size));
+  CloseHandle(token);
+  return info;
+}
+
+// The file's own access list lets in this user alone and takes nothing from its folder.
+void ExpectPrivate(const fs::path& file) {
+  SCOPED_TRACE(file.string());
+  PACL acl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_EQ(GetNamedSecurityInfoW(file.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl,
+                                  nullptr, &descriptor),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+  EXPECT_TRUE(control & SE_DACL_PROTECTED);
+  ASSERT_NE(acl, nullptr);
+  ASSERT_EQ(acl->AceCount, 1);
+  void* ace = nullptr;
+  ASSERT_TRUE(GetAce(acl, 0, &ace));
+  auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+  EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+  const std::vector<char> user = CurrentUserSid();
+  EXPECT_TRUE(EqualSid(reinterpret_cast<PSID>(&allowed->SidStart),
+                       reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid));
+  LocalFree(descriptor);
+}
+
+TEST_F(VaultStoreWindowsTest, EveryFileOfTheStoreIsPrivateToItsUser) {
+  const fs::path file = At("data.mn");
+  Write(file, std::string("MN\0\1\0\0\0\0\0\0\0", 11));  // cut short: a damaged copy is kept
+  const VaultStore store(file);
+  Vault vault;
+  const auto append = [&](const std::string& title) {
+    return store.Update(vault, [&](Vault& v) {
+      v.Entries.push_back({title, "sealed"});
+      return true;
+    });
+  };
+  const VaultUpdate first = append("Mail");
+  append("Bank");
+  ASSERT_FALSE(first.damagedCopy.empty());
+  for (const fs::path& path : {file, store.BackupFile(), store.LockFile(), first.damagedCopy}) ExpectPrivate(path);
+}
+
+TEST_F(VaultStoreWindowsTest, TheVaultIsInLocalAppDataUnlessOneIsBesideTheProgram) {
+  const ScopedVariable local(L"LOCALAPPDATA", At("local").wstring());
+  const fs::path program = At("program");
+  fs::create_directories(program);
+  EXPECT_EQ(PerUserDataFolder(), At("local") / "Mnemora");
+  EXPECT_EQ(ChooseVaultFile(program), At("local") / "Mnemora" / "data.mn");
+  EXPECT_TRUE(fs::is_directory(At("local") / "Mnemora"));
+  ExpectPrivate(At("local") / "Mnemora");
+  Write(program / "data.mn", "");  // portable use: a vault beside the program
+  EXPECT_EQ(ChooseVaultFile(program), program / "data.mn");
+}
+
+}  // namespace
+}  // namespace mnemora
