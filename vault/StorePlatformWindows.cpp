@@ -1,7 +1,6 @@
 // The vault store on Windows: the per-user folder is %LOCALAPPDATA%\Mnemora.
 
 #include <windows.h>
-#include <knownfolders.h>
 #include <shlobj.h>
 
 #include <cstdlib>
@@ -20,10 +19,9 @@ fs::path PerUserDataFolder() {
   if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local && *local && fs::path(local).is_absolute()) {
     return fs::path(local) / "Mnemora";
   }
-  wchar_t* known = nullptr;
+  wchar_t known[MAX_PATH] = {};
   fs::path base;
-  if (SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known) == S_OK) base = known;
-  CoTaskMemFree(known);
+  if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, known) == S_OK) base = known;
   if (base.empty()) {
     throw Error(kErrPathFileAccess, "ChooseVaultFile", "Cannot find the local application data folder to keep the vault in");
   }

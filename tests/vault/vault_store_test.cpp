@@ -134,7 +134,9 @@ TEST_F(VaultStoreTest, AnEmptyOrDamagedVaultNeverCostsTheBackupItsEntries) {
     const VaultUpdate update = Append(store, "Post");
     EXPECT_EQ(Read(store.BackupFile()), good) << "the backup keeps its entries";
     EXPECT_EQ(update.damagedCopy.empty(), !c.damaged);
-    if (c.damaged) EXPECT_EQ(Read(update.damagedCopy), *c.bytes);
+    if (c.damaged) {
+      EXPECT_EQ(Read(update.damagedCopy), *c.bytes);
+    }
     EXPECT_EQ(Titles(store.Load()).back(), "Post");
     EXPECT_EQ(BackupWarning(store, store.Load()), "") << "a vault with entries raises no warning";
   }

@@ -78,7 +78,7 @@ TEST_F(VaultTest, LoadsWhatTheFileHolds) {
   const LoadCase cases[] = {
       {"no file", std::nullopt, 0, {{"", ""}}, {}},
       {"empty file", std::string(), 0, {{"", ""}}, {}},
-      {"header only", Header(0), 0, {{"", ""}}, {}},
+      {"header only", Header(0), 0, {{"", ""}}, {}, true},  // record 0 is missing
       {"one entry", Header(1) + kTombstone + Record("Mail", frame), 1, {{"", ""}, {"Mail", frame}}, {1}},
       {"tag not checked", Header(1, "XY\x07") + kTombstone + Record("Mail", frame), 1,
        {{"", ""}, {"Mail", frame}}, {1}, false, true},
