@@ -201,8 +201,13 @@ bool MakeFolder(const fs::path& folder) {
 }
 
 std::string UnsafeReason(const fs::path& path, const FileOwner&) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return {};
+  // The folder's own entry for the name, a link's included: asking the file
+  // itself may follow the link.
+  WIN32_FIND_DATAW entry{};
+  const HANDLE found = FindFirstFileW(path.c_str(), &entry);
+  if (found == INVALID_HANDLE_VALUE) return {};
+  FindClose(found);
+  const DWORD attributes = entry.dwFileAttributes;
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return "is a symbolic link";
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return "is not a regular file";
   PSID owner = nullptr;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Error.h"
 #include "common/FileIo.h"
 #include "tests/support/ScratchFolder.h"
 #include "vault/Vault.h"
@@ -103,6 +104,40 @@ TEST_F(VaultStoreWindowsTest, TheVaultIsInLocalAppDataUnlessOneIsBesideTheProgra
   ExpectPrivate(At("local") / "Mnemora");
   Write(program / "data.mn", "");  // portable use: a vault beside the program
   EXPECT_EQ(ChooseVaultFile(program), program / "data.mn");
+}
+
+TEST_F(VaultStoreWindowsTest, LinksAtTheStoresNamesAreRefusedAndNothingIsCreatedThroughThem) {
+  const fs::path file = At("data.mn");
+  const VaultStore store(file);
+  Vault vault;
+  const auto append = [&] {
+    store.Update(vault, [](Vault& v) {
+      v.Entries.push_back({"Mail", "sealed"});
+      return true;
+    });
+  };
+  append();
+  const std::string before = Read(file);
+  for (const char* name : {"data.mn.lock", "data.mn.bak"}) {
+    SCOPED_TRACE(name);
+    fs::remove(At(name));
+    // Wine answers success and makes nothing, so the folder is asked too.
+    WIN32_FIND_DATAW entry{};
+    const bool made = CreateSymbolicLinkW(At(name).c_str(), At("nowhere").c_str(), 0x2 /* unprivileged */);
+    const HANDLE found = FindFirstFileW(At(name).c_str(), &entry);
+    if (!made || found == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no symbolic links can be made here";
+    FindClose(found);
+    try {
+      append();
+      ADD_FAILURE() << "saved";
+    } catch (const Error& e) {
+      EXPECT_NE(e.Description().find(At(name).string() + "' is a symbolic link"), std::string::npos)
+          << e.Description();
+    }
+    EXPECT_EQ(Read(file), before);
+    EXPECT_FALSE(fs::exists(At("nowhere")));
+    fs::remove(At(name));
+  }
 }
 
 }  // namespace
