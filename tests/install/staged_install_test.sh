@@ -62,7 +62,7 @@ done
 # names where a command takes one.
 export COMPLETION=$prefix/share/bash-completion/completions/mnemora-tool
 check "completion of the command" "$(complete_words mnemora-tool "" | sort)" \
-  "$(printf '%s\n' $(help_commands "$prefix/bin/mnemora-tool") --help | sort)"
+  "$(printf '%s\n' $(help_commands "$prefix/bin/mnemora-tool") --help --version | sort)"
 mkdir "$work/files" && : > "$work/files/notes.txt"
 check "completion of a file" "$(cd "$work/files" && complete_words mnemora-tool vault-list no)" "notes.txt"
 
