@@ -68,15 +68,19 @@ frmMain::frmMain(std::function<std::filesystem::path()> chooseVaultFile, WindowT
 
 frmMain::~frmMain() = default;
 
-void frmMain::BuildLayout() {
-  setWindowTitle(QString::fromUtf8(kCaption));
-  setWindowIcon(QIcon(QString::fromUtf8(kWindowIconResource)));
-  setFixedSize(TwipsToPixels(6510), TwipsToPixels(3270));
+QFont frmMain::WindowFont() {
   // A small font of our own, so that the texts fit the places the layout gives
   // them whatever the desktop's default is.
   QFont font(QStringLiteral("Liberation Sans"));
   font.setPointSizeF(8.25);
-  setFont(font);
+  return font;
+}
+
+void frmMain::BuildLayout() {
+  setWindowTitle(QString::fromUtf8(kCaption));
+  setWindowIcon(QIcon(QString::fromUtf8(kWindowIconResource)));
+  setFixedSize(TwipsToPixels(6510), TwipsToPixels(3270));
+  setFont(WindowFont());
 
   Label2 = new QLabel(QStringLiteral("Title:"), this);
   Place(Label2, 120, 240, 495, 255);
