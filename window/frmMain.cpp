@@ -14,9 +14,7 @@
 
 #include <utility>
 
-#include "machine/MachinePlatform.h"
 #include "resources/Resources.h"
-#include "vault/Vault.h"
 #include "window/WindowPlacement.h"
 #include "window/surface/PicturePanel.h"
 
@@ -26,9 +24,6 @@ namespace {
 
 constexpr std::uint32_t kPeach = 0x00C0E0FF;  // 0x00BBGGRR
 
-// The longest title whose UTF-8 form still fits the vault's 16-bit length field:
-// a UTF-16 code unit takes at most three bytes.
-constexpr int kTitleMaxUnits = static_cast<int>((kVaultFieldLimit - 1) / 3);
 
 // Clears a text's characters in place before it is freed.
 void Wipe(QString& secret) {
@@ -62,7 +57,7 @@ frmMain::frmMain(std::function<std::filesystem::path()> chooseVaultFile, WindowT
                           Qt::MSWindowsFixedSizeDialogHint),
       toolkit_(toolkit),
       settings_(toolkit),
-      presenter_(*this, settings_, platform ? *platform : SystemPlatform(), std::move(chooseVaultFile)) {
+      presenter_(*this, settings_, platform, std::move(chooseVaultFile)) {
   BuildLayout();
 }
 
