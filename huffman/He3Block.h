@@ -31,7 +31,7 @@ inline constexpr const char* kSrcDecodeFile = "clsHuffman.DecodeFile()";
 inline constexpr const char* kSrcIdentification = "HuffmanDecode()";
 inline constexpr const char* kSrcChecksum = "clsHuffman.Decode()";
 
-inline constexpr const char* kMsgNoSource = "Source file does not exist";  // with kErrHe3NoSource
+inline constexpr const char* kMsgNoSource = "Source file does not exist";
 inline constexpr const char* kMsgIdentification =
     "The data either was not compressed with HE3 or is corrupt (identification string not found)";
 inline constexpr const char* kMsgChecksum = "The data might be corrupted (checksum did not match expected value)";

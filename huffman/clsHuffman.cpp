@@ -44,7 +44,7 @@ struct SourceBytes {
 };
 
 SourceBytes ReadSource(const std::filesystem::path& SourceFile, const char* source) {
-  if (!PathExists(SourceFile)) throw Error(kErrHe3NoSource, source, he3::kMsgNoSource);
+  if (!PathExists(SourceFile)) throw Error(kErrComponent, source, he3::kMsgNoSource);
   InputFile in(SourceFile, source);
   SourceBytes result;
   result.size = LengthOf(static_cast<std::size_t>(in.Size()), source);

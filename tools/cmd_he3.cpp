@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/Error.h"
+#include "common/FileIo.h"
 #include "common/FileStreams.h"
 #include "huffman/clsHuffman.h"
 #include "tools/Command.h"
@@ -57,6 +58,8 @@ std::string MissingSource(const fs::path& source) {
 int RunHe3(const std::string& name, bool encode, const std::vector<std::string>& args) {
   const auto parsed = Parse(args);
   if (!parsed) return UsageError(name);
+  // Said here, in the tool's words, rather than read back from the codec's error.
+  if (!PathExists(parsed->source)) return ReportFailure(name, MissingSource(parsed->source));
   ProgressBar bar;
   clsHuffman codec;
   codec.SetProgressHandler([&bar](std::int16_t& percent) { bar.Show(percent); });
@@ -67,9 +70,6 @@ int RunHe3(const std::string& name, bool encode, const std::vector<std::string>&
       codec.DecodeFile(parsed->source, parsed->dest, parsed->overwrite);
     }
   } catch (const Error& e) {
-    if (e.Number() == kErrHe3NoSource) {
-      return ReportFailure(name, MissingSource(parsed->source));
-    }
     if (e.Number() == kErrFileAlreadyExists && !parsed->overwrite) {
       return ReportFailure(name, e.Description() + " (--overwrite replaces a regular file)");
     }
