@@ -4,6 +4,7 @@
 
 #include "common/FileStreams.h"
 #include "tools/Command.h"
+#include "tools/Stops.h"
 
 namespace mnemora::tool {
 
@@ -16,6 +17,7 @@ std::string CannotText(std::string_view what, const std::filesystem::path& path,
 }
 
 int ReportFailure(std::string_view command, std::string_view text) {
+  ParkIfStopping();  // a failure caused by the stop is not reported
   std::fprintf(stderr, "mnemora-tool %.*s: %.*s\n", static_cast<int>(command.size()), command.data(),
                static_cast<int>(text.size()), text.data());
   return kExitFailed;
