@@ -1,6 +1,7 @@
 #include "core/Recovery.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include "blowfish/clsBlowfish.h"
@@ -47,8 +48,6 @@ void ForEachSealed(const Vault& vault, Visit&& visit) {
 
 std::string KindOf(fs::file_type type) {
   switch (type) {
-    case fs::file_type::directory:
-      return "a folder";
     case fs::file_type::fifo:
       return "a FIFO";
     case fs::file_type::character:
@@ -104,8 +103,10 @@ void RequireRegularFile(const fs::path& file, const std::string& source) {
   const fs::file_status status = fs::status(file, ec);
   if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular) return;
   if (ec) return;  // opening it names the reason
-  throw Error(kErrPathFileAccess, source,
-              "Cannot read '" + file.string() + "': it is " + KindOf(status.type()) + ", not a regular file");
+  const std::string reason = status.type() == fs::file_type::directory
+                                 ? std::generic_category().message(EISDIR)  // as opening one says elsewhere
+                                 : "it is " + KindOf(status.type()) + ", not a regular file";
+  throw Error(kErrPathFileAccess, source, "Cannot read '" + file.string() + "': " + reason);
 }
 
 std::string ReadKeyFile(const fs::path& file, const std::string& source) {
