@@ -1,7 +1,5 @@
 #include "tools/FileCommand.h"
 
-#include <stdexcept>
-
 #include "core/Recovery.h"
 
 namespace mnemora::tool {
@@ -12,11 +10,6 @@ FileCommand::FileCommand(const std::filesystem::path& input, const std::filesyst
   RequireRegularFile(input, source);
   // Left by a run that was killed outright (SIGKILL, a power cut).
   RemoveTemporariesOf(output);
-}
-
-void FileCommand::Progress(std::int32_t percent) {
-  if (StopRequested()) throw std::runtime_error("stopped");
-  bar_.Show(percent);
 }
 
 }  // namespace mnemora::tool

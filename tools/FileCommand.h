@@ -2,7 +2,9 @@
 // What the file commands (encrypt, decrypt, he3-encode, he3-decode) share
 // around the operation itself: inputs that could hang are refused at once, the
 // temporaries an earlier run left for the same output are removed, progress is
-// drawn, and a stop unwinds the operation so that its temporary file goes.
+// drawn, and a stop removes the output's temporary file before the process ends
+// (the operation is not waited for: the cipher finishes a frame even when its
+// listener fails).
 
 #include <cstdint>
 #include <filesystem>
@@ -18,13 +20,11 @@ class FileCommand {
   // Raises Error (with `source`) when `input` is a folder, a FIFO or a device.
   FileCommand(const std::filesystem::path& input, const std::filesystem::path& output, const std::string& source);
 
-  // For the operation's Progress event: draws the bar, and unwinds the
-  // operation (by raising) once a stop is asked for.
-  void Progress(std::int32_t percent);
+  // For the operation's Progress event.
+  void Progress(std::int32_t percent) { bar_.Show(percent); }
 
  private:
   StopSweep sweep_;
-  StopWait wait_;
   ProgressBar bar_;
 };
 

@@ -33,7 +33,7 @@ int RunCrypt(const std::string& name, const Arguments& args) {
                                       : cipher.DecryptFile(in, out, overwrite, key);
     Wipe(key);
     if (!ok) failure = cipher.LastFileError() ? *cipher.LastFileError() : Error(kErrComponent, name, "the operation failed");
-  }  // a stop waits for this block to end
+  }
   if (failure) {
     std::string text = failure->Description();
     if (failure->Number() == kErrFileAlreadyExists && !overwrite) text += " (--overwrite replaces a regular file)";
