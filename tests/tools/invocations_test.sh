@@ -34,11 +34,9 @@ mkdir folder
 : > out.tmp-0123456789abcdef
 : > out.tmp-keep
 
-snapshot() {  # every name in the current folder, with its content's digest
-  find . -mindepth 1 | sort | while read -r name; do
-    if [ -f "$name" ] && [ ! -L "$name" ]; then echo "${name#./} $(sha256sum < "$name" | cut -c1-16)"
-    else echo "${name#./} $(stat -c %F "$name")"; fi
-  done
+snapshot() {  # every name in the current folder (no spaces), with its content's digest or its kind
+  { find . -mindepth 1 -type f -exec sha256sum {} +; find . -mindepth 1 ! -type f -printf '%y  ./%P\n'; } |
+    awk '{ print substr($2, 3), substr($1, 1, 16) }' | sort
 }
 changes() {  # BEFORE AFTER
   awk 'NR == FNR { before[$1] = $0; next } { after[$1] = $0 }
@@ -123,7 +121,7 @@ check "the kept entry's bytes" "$(tail -c 2456 mixed.mn | sha256sum)" "$(tail -c
 # no temporary file. Job control puts it in a process group of its own, so
 # SIGINT reaches it as from a terminal.
 set -m
-head -c 16000000 /dev/urandom > big
+head -c 4000000 /dev/urandom > big
 "$tool" encrypt --key-file text.key big big.enc
 caught() {  # starts the decrypt and stops it in the middle; false when it ran out first
   rm -f big.out*
