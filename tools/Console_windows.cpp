@@ -73,6 +73,9 @@ void InstallStopWatcher(StopHandler handler) {
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);  // the system calls it on a thread of its own
 }
 
-void EndAsStopped(int) { ExitProcess(STATUS_CONTROL_C_EXIT); }
+void EndAsStopped(int stop) {
+  ExitProcess(STATUS_CONTROL_C_EXIT);
+  std::_Exit(128 + stop);  // not reached
+}
 
 }  // namespace mnemora::tool
