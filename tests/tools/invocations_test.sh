@@ -135,14 +135,14 @@ caught() {  # starts the decrypt and stops it in the middle; false when it ran o
   kill -STOP $pid 2> /dev/null
   compgen -G 'big.out.tmp-*' > /dev/null && return 0
   kill -CONT $pid 2> /dev/null
-  wait $pid
+  wait $pid 2> /dev/null
   return 1
 }
 for sig in INT TERM HUP; do
   caught || caught || caught || { echo "FAIL SIG$sig: the decrypt ran out before it could be stopped"; fail=1; continue; }
   kill -$sig $pid; kill -CONT $pid
   # `wait` also returns for the job's stop (128 + SIGSTOP); the end comes after.
-  for _ in 1 2 3; do wait $pid; status=$?; [ $status -ne $((128 + $(kill -l STOP))) ] && break; done
+  for _ in 1 2 3; do wait $pid 2> /dev/null; status=$?; [ $status -ne $((128 + $(kill -l STOP))) ] && break; done
   check "decrypt stopped by SIG$sig: status" "$status" "$((128 + $(kill -l $sig)))"
   check "decrypt stopped by SIG$sig: left behind" "$(ls big.out* 2> /dev/null)" ""
 done
