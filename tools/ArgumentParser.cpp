@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/Text.h"
+#include "tools/Messages.h"
 
 namespace mnemora::tool {
 
@@ -12,13 +12,6 @@ std::optional<std::string> Arguments::Value(std::string_view option) const {
   }
   return std::nullopt;
 }
-
-namespace {
-
-// An argument as it may appear in a message: it can hold anything.
-std::string Quoted(const std::string& arg) { return "'" + EscapeForTerminal(arg) + "'"; }
-
-}  // namespace
 
 std::optional<std::string> ArgumentParser::Parse(const Command& command, const std::vector<std::string>& args,
                                                  Arguments& out) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/FileStreams.h"
+#include "common/Text.h"
 #include "tools/Command.h"
 #include "tools/Stops.h"
 
@@ -15,6 +16,8 @@ std::string CannotText(std::string_view what, const std::filesystem::path& path,
 std::string CannotText(std::string_view what, const std::filesystem::path& path, std::string_view reason) {
   return FileFailure(what, path, reason);
 }
+
+std::string Quoted(std::string_view text) { return "'" + EscapeForTerminal(text) + "'"; }
 
 int ReportFailure(std::string_view command, std::string_view text) {
   ParkIfStopping();  // a failure caused by the stop is not reported

@@ -14,6 +14,9 @@ std::string CannotText(std::string_view what, const std::filesystem::path& path,
 // The same with a reason of the tool's own ("the file is empty").
 std::string CannotText(std::string_view what, const std::filesystem::path& path, std::string_view reason);
 
+// A title, a path or an argument in quotes, escaped: it can hold any byte.
+std::string Quoted(std::string_view text);
+
 // Prints "mnemora-tool COMMAND: TEXT" on standard error and returns kExitFailed
 // (or, when a stop is under way, waits for it to end the process).
 int ReportFailure(std::string_view command, std::string_view text);

@@ -32,7 +32,9 @@ int RunCrypt(const std::string& name, const Arguments& args) {
     const bool ok = name == "encrypt" ? cipher.EncryptFile(in, out, overwrite, key)
                                       : cipher.DecryptFile(in, out, overwrite, key);
     Wipe(key);
-    if (!ok) failure = cipher.LastFileError() ? *cipher.LastFileError() : Error(kErrComponent, name, "the operation failed");
+    if (!ok) {
+      failure = cipher.LastFileError() ? *cipher.LastFileError() : Error(kErrComponent, name, "the operation failed");
+    }
   }
   if (failure) {
     std::string text = failure->Description();

@@ -32,8 +32,6 @@ namespace fs = std::filesystem;
 // The width `show` folds to when standard output is not a terminal.
 constexpr int kDefaultWidth = 80;
 
-std::string Quoted(const std::string& text) { return "'" + EscapeForTerminal(text) + "'"; }
-
 // The per-user vault unless --vault names another. Nothing is created here.
 fs::path VaultOf(const Arguments& args) {
   const auto vault = args.Value("--vault");
@@ -53,7 +51,7 @@ std::string KeyOf(const std::optional<std::string>& keyFile, const std::string& 
 }
 
 // "1 entry" or "3 entries".
-std::string Entries(std::size_t count) {
+std::string EntryCount(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " entry" : " entries");
 }
 
@@ -116,8 +114,9 @@ int RunRekey(const Arguments& args) {
   }
   if (!outcome.Failing.empty()) {
     const std::size_t count = outcome.Failing.size();
-    std::fprintf(stderr, "mnemora-tool rekey: nothing was written: %s of '%s' %s not open under the old key or the new one:\n",
-                 Entries(count).c_str(), name.c_str(), count == 1 ? "does" : "do");
+    std::fprintf(stderr,
+                 "mnemora-tool rekey: nothing was written: %s of '%s' %s not open under the old key or the new one:\n",
+                 EntryCount(count).c_str(), name.c_str(), count == 1 ? "does" : "do");
     for (const EntryCheck& check : outcome.Failing) {
       std::fprintf(stderr, "  %d\t%s\n", static_cast<int>(check.Index), EscapeForTerminal(check.Title).c_str());
     }
@@ -126,7 +125,7 @@ int RunRekey(const Arguments& args) {
   const std::string kept =
       outcome.AlreadyUnderNewKey == 0
           ? ""
-          : " (" + Entries(static_cast<std::size_t>(outcome.AlreadyUnderNewKey)) + " already under it, kept as " +
+          : " (" + EntryCount(static_cast<std::size_t>(outcome.AlreadyUnderNewKey)) + " already under it, kept as " +
                 (outcome.AlreadyUnderNewKey == 1 ? "it was" : "they were") + ")";
   if (!outcome.Saved) {
     std::fprintf(stderr, "mnemora-tool rekey: nothing to do: every entry of '%s' already opens under the new key\n",
@@ -134,7 +133,7 @@ int RunRekey(const Arguments& args) {
     return kExitOk;
   }
   std::fprintf(stderr, "mnemora-tool rekey: %s of '%s' sealed under the new key%s; the previous file is '%s.bak'\n",
-               Entries(static_cast<std::size_t>(outcome.Resealed)).c_str(), name.c_str(), kept.c_str(),
+               EntryCount(static_cast<std::size_t>(outcome.Resealed)).c_str(), name.c_str(), kept.c_str(),
                ResolveLinks(vault, "mnemora-tool rekey").string().c_str());
   return kExitOk;
 }
@@ -235,7 +234,9 @@ std::optional<std::int32_t> ChooseEntry(const Vault& vault, const Arguments& arg
     if (list.Titles[row] == *title) matches.push_back(list.RowMap[row]);
   }
   if (matches.size() == 1) return matches[0];
-  const auto titleOf = [&](std::int32_t i) { return EscapeForTerminal(vault.Entries[static_cast<std::size_t>(i)].Title); };
+  const auto titleOf = [&](std::int32_t i) {
+    return EscapeForTerminal(vault.Entries[static_cast<std::size_t>(i)].Title);
+  };
   if (matches.empty()) {
     const std::vector<std::int32_t> nearest = NearestTitles(list, *title);
     if (nearest.empty()) {
@@ -247,7 +248,7 @@ std::optional<std::int32_t> ChooseEntry(const Vault& vault, const Arguments& arg
     std::fprintf(stderr, "%s\n", ListPointer(args).c_str());
     return std::nullopt;
   }
-  ReportFailure("show", Entries(matches.size()) + " are titled " + Quoted(*title) +
+  ReportFailure("show", EntryCount(matches.size()) + " are titled " + Quoted(*title) +
                             "; choose one with --index N:");
   for (std::int32_t i : matches) std::fprintf(stderr, "  %d\t%s\n", static_cast<int>(i), titleOf(i).c_str());
   return std::nullopt;
