@@ -4,38 +4,16 @@
 #include <cerrno>
 #include <system_error>
 
-#include "blowfish/clsBlowfish.h"
 #include "common/Error.h"
 #include "common/FileIo.h"
 #include "common/Secrets.h"
-#include "huffman/clsHuffman.h"
-#include "picture/PasswordRaster.h"
+#include "core/Sealer.h"
 
 namespace mnemora {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool IsRaster(const std::string& text) {
-  if (text.size() != static_cast<std::size_t>(kRasterLength)) return false;
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == '0' || c == '1'; });
-}
-
-std::optional<std::string> TryUnseal(clsHuffman& huffman, clsBlowfish& blowfish, const std::string& sealed,
-                                     const std::string& key) {
-  std::string text = sealed;
-  std::string block = blowfish.DecryptString(text, key, false);
-  try {
-    std::string raster = huffman.DecodeString(block);
-    Wipe(block);
-    if (IsRaster(raster)) return raster;
-    Wipe(raster);
-  } catch (const Error&) {
-    Wipe(block);
-  }
-  return std::nullopt;
-}
 
 template <class Visit>
 void ForEachSealed(const Vault& vault, Visit&& visit) {
@@ -136,18 +114,11 @@ std::string ReadMachineKeyFile(const fs::path& file, const std::string& source) 
   return bytes;
 }
 
-std::optional<std::string> UnsealRaster(const std::string& sealed, const std::string& key) {
-  clsHuffman huffman;
-  clsBlowfish blowfish;
-  return TryUnseal(huffman, blowfish, sealed, key);
-}
-
 std::vector<EntryCheck> VerifyEntries(const Vault& vault, const std::string& key) {
-  clsHuffman huffman;
-  clsBlowfish blowfish;
+  Sealer sealer(key);
   std::vector<EntryCheck> checks;
   ForEachSealed(vault, [&](std::size_t i) {
-    auto raster = TryUnseal(huffman, blowfish, vault.Entries[i].SealedRaster, key);
+    auto raster = sealer.Open(vault.Entries[i].SealedRaster);
     checks.push_back({static_cast<std::int32_t>(i), vault.Entries[i].Title, raster.has_value()});
     if (raster) Wipe(*raster);
   });
@@ -160,8 +131,7 @@ RekeyOutcome RekeyVault(const fs::path& vaultFile, const std::string& oldKey, co
     throw Error(kErrFileNotFound, "RekeyVault", "There is no vault file '" + vaultFile.string() + "'");
   }
   const VaultStore store(vaultFile, lockWait);
-  clsHuffman huffman;
-  clsBlowfish blowfish;
+  Sealer underOld(oldKey), underNew(newKey);
   RekeyOutcome outcome;
   Vault vault;
   const VaultUpdate update = store.Update(vault, [&](Vault& fresh) {
@@ -174,10 +144,10 @@ RekeyOutcome RekeyVault(const fs::path& vaultFile, const std::string& oldKey, co
     std::vector<std::pair<std::size_t, std::string>> rasters;
     ForEachSealed(fresh, [&](std::size_t i) {
       const std::string& sealed = fresh.Entries[i].SealedRaster;
-      if (auto kept = TryUnseal(huffman, blowfish, sealed, newKey)) {
+      if (auto kept = underNew.Open(sealed)) {
         Wipe(*kept);
         ++outcome.AlreadyUnderNewKey;
-      } else if (auto raster = TryUnseal(huffman, blowfish, sealed, oldKey)) {
+      } else if (auto raster = underOld.Open(sealed)) {
         rasters.emplace_back(i, std::move(*raster));
       } else {
         outcome.Failing.push_back({static_cast<std::int32_t>(i), fresh.Entries[i].Title, false});
@@ -186,9 +156,7 @@ RekeyOutcome RekeyVault(const fs::path& vaultFile, const std::string& oldKey, co
     const bool go = outcome.Failing.empty() && !rasters.empty();
     for (auto& [index, raster] : rasters) {
       if (go) {
-        std::string block = huffman.EncodeString(raster);
-        fresh.Entries[index].SealedRaster = blowfish.EncryptString(block, newKey, false);
-        Wipe(block);
+        fresh.Entries[index].SealedRaster = underNew.Seal(raster);
         ++outcome.Resealed;
       }
       Wipe(raster);

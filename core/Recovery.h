@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,10 +34,6 @@ std::string ReadKeyFile(const std::filesystem::path& file, const std::string& so
 // byte-order mark, a second line, other text) is refused with Error saying what
 // is wrong. The key comes back in lower case, the form every entry is sealed under.
 std::string ReadMachineKeyFile(const std::filesystem::path& file, const std::string& source);
-
-// The raster sealed in `sealed` under `key`, or nothing when it does not open to
-// a raster of this program.
-std::optional<std::string> UnsealRaster(const std::string& sealed, const std::string& key);
 
 struct EntryCheck {
   std::int32_t Index = 0;

@@ -42,7 +42,7 @@ std::optional<std::string> ArgumentParser::Parse(const Command& command, const s
       } else if (i + 1 < args.size()) {
         value = args[++i];
       }
-      if (value.empty()) return "option '" + name + "' needs a value (" + option->value + ")";
+      if (value.empty()) return "missing the value of '" + name + "' (" + option->value + ")";
     }
     out.given_.emplace_back(name, std::move(value));
   }

@@ -17,6 +17,7 @@
 #include "common/Text.h"
 #include "core/MachineKey.h"
 #include "core/Recovery.h"
+#include "core/Sealer.h"
 #include "machine/MachinePlatform.h"
 #include "picture/Braille.h"
 #include "tools/Command.h"
@@ -295,7 +296,7 @@ int RunShow(const Arguments& args) {
       return ReportFailure("show", "wrong access code");
     }
   }
-  auto raster = UnsealRaster(entry.SealedRaster, key);
+  std::optional<std::string> raster = Sealer(key).Open(entry.SealedRaster);
   Wipe(key);
   if (!raster) {
     return ReportFailure("show", "entry " + std::to_string(*chosen) + " (" + Quoted(entry.Title) +

@@ -102,7 +102,8 @@ show --vault data.mn mail|1|mnemora-tool show: wrong access code|-
 encrypt --key-file text.key plain|2|mnemora-tool encrypt: missing the output file|-
 encrypt plain out|2|mnemora-tool encrypt: missing --key-file KEYFILE|-
 encrypt --x --key-file text.key plain out|2|mnemora-tool encrypt: unknown option '--x'|-
-encrypt --key-file|2|mnemora-tool encrypt: option '--key-file' needs a value (KEYFILE)|-
+encrypt --key-file|2|mnemora-tool encrypt: missing the value of '--key-file' (KEYFILE)|-
+encrypt --key-file= plain out|2|mnemora-tool encrypt: missing the value of '--key-file' (KEYFILE)|-
 he3-encode --overwrite --overwrite plain out|2|mnemora-tool he3-encode: option '--overwrite' is given twice|-
 rekey --vault data.mn|2|mnemora-tool rekey: missing --from-key-file OLD|-
 show --vault data.mn|2|mnemora-tool show: missing the title (or --index N)|-

@@ -1,6 +1,7 @@
 #include "window/surface/PicturePanel.h"
 
 #include <QFontMetrics>
+#include <QRawFont>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QString>
@@ -196,6 +197,11 @@ void PicturePanel::paintEvent(QPaintEvent* event) {
   // Whole-number scaling keeps every dot square; other ratios blend a little.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, ratio != std::floor(ratio));
   painter.drawImage(QRect(contentsRect().topLeft(), QSize(kAreaWidth, kAreaHeight)), area_);
+}
+
+bool PicturePanel::CanDraw(char32_t character) const {
+  // The one font file the password prints in, not the fonts the toolkit would fall back to.
+  return QRawFont::fromFont(font_).supportsCharacter(static_cast<uint>(character));
 }
 
 }  // namespace mnemora
