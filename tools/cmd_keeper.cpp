@@ -81,6 +81,7 @@ int RunVerify(const Arguments& args) {
                  "mnemora-tool verify: '%s' is cut short: the entries past the cut are lost and not listed\n",
                  file.string().c_str());
   }
+  WarnOfBetterBackup("verify", file, vault);
   const std::vector<EntryCheck> checks = VerifyEntries(vault, key);
   Wipe(key);
   BinaryStandardStreams();

@@ -8,6 +8,7 @@
 #include "core/Recovery.h"
 #include "tools/Command.h"
 #include "tools/Console.h"
+#include "tools/Messages.h"
 #include "vault/Vault.h"
 #include "vault/VaultStore.h"
 
@@ -26,6 +27,7 @@ int RunVaultList(const Arguments& args) {
                  "mnemora-tool vault-list: warning: '%s' is cut short; the records past the cut are listed blank\n",
                  path.string().c_str());
   }
+  WarnOfBetterBackup("vault-list", path, vault);
   BinaryStandardStreams();  // titles go out as their (escaped) bytes
   std::printf("LastIndex=%d\n", static_cast<int>(vault.Header.LastIndex));
   for (std::size_t i = 0; i < vault.Entries.size(); ++i) {

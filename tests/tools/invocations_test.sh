@@ -23,6 +23,7 @@ raster ink.raster 10,20 11,23 13,24
 for key in machine other third; do seal $key.key ink.raster $key.sealed; done
 { printf 'MN\0\3\0\0\0'; record ""; record mail machine.sealed; record ""; record bank machine.sealed; } > data.mn
 head -c $(( $(stat -c %s data.mn) - 100 )) data.mn > cut.mn
+: > empty.mn && cp data.mn empty.mn.bak
 { printf 'MN\0\2\0\0\0'; record ""; record old other.sealed; record new machine.sealed; } > mixed.mn
 { printf 'MN\0\2\0\0\0'; record ""; record lost third.sealed; record mail machine.sealed; } > neither.mn
 { printf 'MN\0\3\0\0\0'; record ""; record mail machine.sealed; record mail machine.sealed; record 'Mail  Box' machine.sealed; } > twins.mn
@@ -61,6 +62,9 @@ done <<TABLE
 verify --vault data.mn|0||-
 verify --vault cut.mn|1|mnemora-tool verify: 'cut.mn' is cut short: the entries past the cut are lost and not listed|-
 rekey --from-key-file other.key --vault cut.mn|1|mnemora-tool rekey: nothing was written: 'cut.mn' is cut short, so the entries past the cut are lost; put a whole copy (its backup, say) in its place first|+cut.mn.lock
+# An empty vault beside a backup that holds entries: said, nothing touched.
+vault-list empty.mn|0|mnemora-tool vault-list: warning: the vault file 'empty.mn' is empty, but its backup 'empty.mn.bak' holds 2 entries; the program offers to restore it at its next start|-
+verify --vault empty.mn|0|mnemora-tool verify: warning: the vault file 'empty.mn' is empty, but its backup 'empty.mn.bak' holds 2 entries; the program offers to restore it at its next start|-
 # Mixed keys: entries already under the new key are kept; one under neither stops it all.
 rekey --from-key-file other.key --vault mixed.mn|0|mnemora-tool rekey: 1 entry of 'mixed.mn' sealed under the new key (1 entry already under it, kept as it was); the previous file is 'mixed.mn.bak'|~mixed.mn +mixed.mn.bak +mixed.mn.lock
 rekey --from-key-file other.key --vault neither.mn|1|mnemora-tool rekey: nothing was written: 1 entry of 'neither.mn' does not open under the old key or the new one:|+neither.mn.lock
