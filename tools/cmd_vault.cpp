@@ -52,8 +52,8 @@ const bool registered = RegisterCommand(
      "(U+0080 to U+009F) and the invisible direction and line marks (U+200E, U+200F, U+2028, U+2029, U+202A to "
      "U+202E, U+2066 to U+2069) are printed as \\xNN, byte by byte, and a backslash as \\\\, so a title can "
      "neither forge a line nor drive or reorder the terminal. A vault that is cut short is listed as far as it "
-     "goes, with a warning on standard error; a missing file, one whose header is damaged, and a folder, FIFO "
-     "or device are errors.",
+     "goes, with a warning on standard error, and so is one that is empty or damaged while its backup holds "
+     "entries; a missing file, one whose header is damaged, and a folder, FIFO or device are errors.",
      {},
      {{"PATH", "the vault file", true}}});
 
