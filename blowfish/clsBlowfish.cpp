@@ -286,6 +286,7 @@ std::string FrameCipher::DecryptString(std::string& Text, const std::string& Key
 
 // The file operations stream: one piece of the frame at a time goes from the
 // input through the cipher to the output, so memory does not grow with the file.
+// Outputs are durable, as the codec's: synced before the rename publishes them.
 // Every output byte, return value and notification is that of reading the whole
 // file, running the byte operation and writing the result.
 
@@ -366,7 +367,7 @@ void FrameCipher::DecryptStream(InputFile& in, const std::filesystem::path& OutF
   ProgressState progress(static_cast<std::size_t>(in.Size()));
   DecryptPass pass{&progress, SIZE_MAX, true};
   {
-    OutputFile out(OutFile, existing, source);
+    OutputFile out(OutFile, existing, source, true);
     if (in.Size() == 0) throw Error(kErrPathFileAccess, source, FileFailure("Cannot decrypt", in.Path(), "the file is empty"));
     RunDecryptPass(in, out, pass);
     if (!(pass.stopped && pass.cut)) {
@@ -384,7 +385,7 @@ void FrameCipher::DecryptStream(InputFile& in, const std::filesystem::path& OutF
   // A listener failed after the data had begun to go out without the header: the
   // result is the whole frame, deciphered up to the block that notified it.
   in.Rewind();
-  OutputFile out(OutFile, existing, source);
+  OutputFile out(OutFile, existing, source, true);
   ProgressState silent(static_cast<std::size_t>(in.Size()));
   silent.silent = true;
   DecryptPass redo{&silent, pass.stoppedAfter + 1, false};
@@ -404,7 +405,8 @@ bool FrameCipher::RunFileOperation(const std::filesystem::path& InFile, const st
       DecryptStream(in, OutFile, Overwrite, source);
       return true;
     }
-    OutputFile out(OutFile, Overwrite ? OutputFile::Existing::kReplaceRegular : OutputFile::Existing::kRefuse, source);
+    OutputFile out(OutFile, Overwrite ? OutputFile::Existing::kReplaceRegular : OutputFile::Existing::kRefuse, source,
+                   true);
     if (in.Size() == 0) throw Error(kErrPathFileAccess, source, FileFailure("Cannot encrypt", InFile, "the file is empty"));
     if (in.Size() > kLargestData) {
       throw Error(kErrOverflow, source, FileFailure("Cannot encrypt", InFile, "the file is larger than 2 GiB"));
