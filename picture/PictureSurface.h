@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -65,6 +66,12 @@ class PictureSurface {
   virtual std::int32_t PrintedWidth(const std::string& utf8Text) const = 0;
   // The drawing area's width in twips.
   virtual std::int32_t AreaWidth() const = 0;
+  // True when printing the character leaves ink a person can read back: its own
+  // glyph in the surface's font (never one borrowed from another font), or the
+  // mark a space prints. False for controls and for characters the font has no
+  // glyph for, or only a blank one: such a password would be stored as a box or
+  // as nothing.
+  virtual bool CanDraw(char32_t character) const = 0;
 
   // Reading many points at once: colors[k] = ReadPoint(points[k]). A surface
   // overrides it to read its drawing area once instead of point by point.
@@ -80,5 +87,15 @@ class PictureSurface {
 inline bool FitsDrawingArea(const PictureSurface& surface, const std::string& utf8Text) {
   return surface.PrintedWidth(utf8Text) <= surface.AreaWidth();
 }
+
+// The first character of the text the surface cannot draw, in text order; a
+// byte sequence that is not well-formed UTF-8 counts as an undrawable U+FFFD.
+// nullopt when every character can be drawn.
+std::optional<char32_t> FirstUndrawableCharacter(const PictureSurface& surface, const std::string& utf8Text);
+
+// How many characters always fit the drawing area, whichever printable ASCII
+// characters (space included) they are: every text of at most this many of
+// them fits, and some text of one more does not.
+int MaxPasswordCharacters(const PictureSurface& surface);
 
 }  // namespace mnemora
