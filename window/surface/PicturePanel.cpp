@@ -78,7 +78,7 @@ void DrawGlyphs(QImage& mono, const QRawFont& font, const QList<quint32>& glyphs
 // marks), spaces other than the plain one, line separators, and code points
 // that are not characters.
 bool InvisibleKind(char32_t character) {
-  switch (QChar::category(static_cast<char32_t>(character))) {
+  switch (QChar::category(character)) {
     case QChar::Other_Control:
     case QChar::Other_Format:
     case QChar::Other_Surrogate:
@@ -114,7 +114,7 @@ PicturePanel::PicturePanel(const QByteArray& fontFile, QWidget* parent)
   if (font_.isValid()) {
     baseline_ = qRound(font_.ascent());
     lineHeight_ = qRound(font_.ascent() + font_.descent());
-    spaceAdvance_ = Advance(font_.glyphIndexesForString(QStringLiteral(" ")).value(0));
+    spaceAdvance_ = Advance(GlyphOf(U' '));
   }
   setFrameStyle(QFrame::Box | QFrame::Plain);
   setLineWidth(kBorderWidth);
@@ -167,6 +167,13 @@ void PicturePanel::SetBackColor(std::uint32_t color) {
   FillBackground();
 }
 
+quint32 PicturePanel::GlyphOf(char32_t character) const {
+  const auto known = glyphs_.find(character);
+  if (known != glyphs_.end()) return known->second;
+  const quint32 glyph = font_.glyphIndexesForString(QString::fromUcs4(&character, 1)).value(0);
+  return glyphs_.emplace(character, glyph).first->second;
+}
+
 int PicturePanel::Advance(quint32 glyph) const {
   const auto known = advances_.find(glyph);
   if (known != advances_.end()) return known->second;
@@ -210,7 +217,7 @@ std::vector<PicturePanel::Placed> PicturePanel::Layout(const std::string& utf8Te
     } else {
       // The font's own glyph for the character alone: no shaping with its
       // neighbours, no other font. One it lacks prints as the font's box.
-      one.glyph = font_.glyphIndexesForString(QString::fromUcs4(&character, 1)).value(0);
+      one.glyph = GlyphOf(character);
       x += Advance(one.glyph);
       const Ink& ink = InkOf(one.glyph);
       if (ink.any) reach = std::max(reach, one.x + ink.right + 1);
@@ -280,7 +287,7 @@ bool PicturePanel::CanDraw(char32_t character) const {
   if (character == U' ') return true;
   if (character > 0x10FFFF || InvisibleKind(character) || !font_.isValid()) return false;
   if (!font_.supportsCharacter(static_cast<uint>(character))) return false;
-  const quint32 glyph = font_.glyphIndexesForString(QString::fromUcs4(&character, 1)).value(0);
+  const quint32 glyph = GlyphOf(character);
   return glyph != 0 && InkOf(glyph).any;
 }
 

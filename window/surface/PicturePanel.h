@@ -90,6 +90,8 @@ class PicturePanel : public QFrame, public PictureSurface {
   // Where each character of the text goes; `reach` is how far the line reaches
   // past its ink and its pen steps, in pixels.
   std::vector<Placed> Layout(const std::string& utf8Text, int& reach) const;
+  // The font's own glyph for the character alone (0 when it has none).
+  quint32 GlyphOf(char32_t character) const;
   int Advance(quint32 glyph) const;
   const Ink& InkOf(quint32 glyph) const;
   void DrawSpaceMark(QImage& target, int x, int baseline) const;
@@ -103,6 +105,7 @@ class PicturePanel : public QFrame, public PictureSurface {
   int baseline_ = 0;    // pixels below the print position
   int lineHeight_ = 0;  // pixels
   int spaceAdvance_ = 0;
+  mutable std::unordered_map<char32_t, quint32> glyphs_;
   mutable std::unordered_map<quint32, Ink> inks_;
   mutable std::unordered_map<quint32, int> advances_;
   bool repaintPending_ = false;
