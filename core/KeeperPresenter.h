@@ -17,27 +17,25 @@
 #include <vector>
 
 #include "core/KeeperView.h"
+#include "vault/Vault.h"
 #include "vault/VaultStore.h"
 
 namespace mnemora {
 
 class Keeper;
 class MachinePlatform;
+struct CommandOutcome;
 
-// The first-run marker in the per-user settings store.
-inline constexpr char kMarkerApplication[] = "Mnemora";
-inline constexpr char kMarkerSection[] = "Pass";
-inline constexpr char kMarkerKey[] = "Value";
-
-inline constexpr char kProgramTitle[] = "Mnemora";
-inline constexpr char kCaption[] = "Mnemora by Velkor Software";
+// The most UTF-16 units a window's title box takes: any such title's UTF-8 form
+// (at most three bytes a unit) fits the vault's 16-bit length field.
+inline constexpr int kTitleMaxUnits = static_cast<int>((kVaultFieldLimit - 1) / 3);
 
 class KeeperPresenter {
  public:
   // `chooseVaultFile` names the vault file; it is called only once the login
   // has succeeded, so a refused start creates nothing. `platform` gives the
-  // machine facts. All must outlive the presenter.
-  KeeperPresenter(KeeperView& view, SettingsStore& settings, MachinePlatform& platform,
+  // machine facts (nullptr: this machine's own). All must outlive the presenter.
+  KeeperPresenter(KeeperView& view, SettingsStore& settings, MachinePlatform* platform,
                   std::function<std::filesystem::path()> chooseVaultFile,
                   std::chrono::milliseconds lockWait = kVaultLockWait);
   ~KeeperPresenter();
@@ -62,27 +60,34 @@ class KeeperPresenter {
 
  private:
   void StartUp();
-  bool Login(const std::string& code);
+  // Shows the code on a first run, asks for it later; false when refused.
+  bool Login(const std::string& key);
+  // An empty or damaged vault beside a backup holding entries: offers the backup.
   void OfferBackup();
   void TellWhenNoEntryOpens();
   void DoAdd();
   void DoChange();
   void DoDelete();
   void DoSelect();
+  // Tells a command refused before it read anything (the password cannot be
+  // printed whole, an empty title for Change); the texts and the selection stay.
+  bool RefusedUpFront(const CommandOutcome& outcome);
+  void AfterCommand(const CommandOutcome& outcome);
   void FillList();
-  std::int32_t EntryOfSelectedRow();
-  bool CanPrint(const std::string& password);
+  // A refusal: the stop icon. A notice the program goes on after: the warning icon.
   void Refuse(const std::string& text);
   void Warn(const std::string& text);
 
   template <class Body>
   void Guarded(Body&& body) noexcept;
+  template <class Body>
+  void RunCommand(KeeperCommand command, Body&& body);
   void EndWithError(const std::string& description) noexcept;
   void End(int exitCode) noexcept;
 
   KeeperView& view_;
   SettingsStore& settings_;
-  MachinePlatform& platform_;
+  MachinePlatform* platform_;
   std::function<std::filesystem::path()> chooseVaultFile_;
   std::chrono::milliseconds lockWait_;
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "picture/PictureSurface.h"
@@ -21,24 +20,24 @@ TEST(FirstUndrawableCharacter, FindsTheFirstInTextOrderAndReadsBadUtf8AsReplacem
   const struct {
     const char* name;
     std::string text;
-    std::set<char32_t> undrawable;
+    std::u32string undrawable;
     std::optional<char32_t> first;
   } cases[] = {
-      {"empty", "", {U'x'}, std::nullopt},
-      {"all drawable", "Secret 42 \xD0\x96", {U'x'}, std::nullopt},
-      {"japanese", "pass\xE3\x83\x91\xE3\x82\xB9", {U'\u30D1', U'\u30B9'}, U'\u30D1'},  // パス
-      {"second of two kinds", "ab\xE3\x82\xB9x\xE3\x83\x91", {U'\u30D1', U'\u30B9'}, U'\u30B9'},
-      {"four-byte character", "a\xF0\x9F\x98\x80", {U'\U0001F600'}, U'\U0001F600'},
-      {"after a four-byte character", "\xF0\x9F\x98\x80x", {U'x'}, U'x'},
-      {"a byte that starts nothing", "ab\xFF", {}, U'\uFFFD'},
-      {"a continuation byte alone", "\x80" "ab", {}, U'\uFFFD'},
-      {"cut sequence", "ab\xC3", {}, U'\uFFFD'},
-      {"cut before the next character", "\xE3\x83" "a", {}, U'\uFFFD'},
-      {"overlong", "\xC0\xAF", {}, U'\uFFFD'},
-      {"surrogate", "\xED\xA0\x80", {}, U'\uFFFD'},
-      {"above U+10FFFF", "\xF4\x90\x80\x80", {}, U'\uFFFD'},
-      {"undrawable before bad bytes", "\xE3\x83\x91\xFF", {U'\u30D1'}, U'\u30D1'},
-      {"control", "a\tb", {U'\t'}, U'\t'},
+      {"empty", "", U"x", std::nullopt},
+      {"all drawable", "Secret 42 \xD0\x96", U"x", std::nullopt},
+      {"japanese", "pass\xE3\x83\x91\xE3\x82\xB9", U"\u30D1\u30B9", U'\u30D1'},  // パス
+      {"second of two kinds", "ab\xE3\x82\xB9x\xE3\x83\x91", U"\u30D1\u30B9", U'\u30B9'},
+      {"four-byte character", "a\xF0\x9F\x98\x80", U"\U0001F600", U'\U0001F600'},
+      {"after a four-byte character", "\xF0\x9F\x98\x80x", U"x", U'x'},
+      {"a byte that starts nothing", "ab\xFF", U"", U'\uFFFD'},
+      {"a continuation byte alone", "\x80" "ab", U"", U'\uFFFD'},
+      {"cut sequence", "ab\xC3", U"", U'\uFFFD'},
+      {"cut before the next character", "\xE3\x83" "a", U"", U'\uFFFD'},
+      {"overlong", "\xC0\xAF", U"", U'\uFFFD'},
+      {"surrogate", "\xED\xA0\x80", U"", U'\uFFFD'},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", U"", U'\uFFFD'},
+      {"undrawable before bad bytes", "\xE3\x83\x91\xFF", U"\u30D1", U'\u30D1'},
+      {"control", "a\tb", U"\t", U'\t'},
   };
   for (const auto& c : cases) {
     FakeSurface surface;

@@ -3,11 +3,10 @@
 // grid the size of the window's drawing area. Printing a text inks a pattern of
 // its own for every byte, so different passwords give different rasters, and
 // the same password the same raster, without a font. It can draw every
-// character except those a test puts in `undrawable`.
+// character except those in `undrawable`.
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -59,10 +58,12 @@ class FakeSurface final : public PictureSurface {
     return static_cast<std::int32_t>(text.size()) * kCellWidth * kTwipsPerPixel;
   }
   std::int32_t AreaWidth() const override { return kWidth * kTwipsPerPixel; }
-  bool CanDraw(char32_t character) const override { return !undrawable.contains(character); }
+  bool CanDraw(char32_t character) const override { return undrawable.find(character) == std::u32string::npos; }
+
+  // The characters this surface's font lacks.
+  std::u32string undrawable = U"\u30D1";
 
   int prints = 0;
-  std::set<char32_t> undrawable;
 
  private:
   static constexpr std::uint32_t kBlankColor = 0xC0C0C0;
