@@ -25,6 +25,10 @@ inline constexpr std::int32_t kErrComponent = INT32_MIN + 0x40000;
 inline constexpr std::int32_t kErrVaultBusy = kErrComponent + 0x101;
 inline constexpr std::int32_t kErrVaultReadOnly = kErrComponent + 0x102;
 
+// The codec's file operations found no source file (nothing it can take the
+// length of); the description stays the codec's own.
+inline constexpr std::int32_t kErrHe3NoSource = kErrComponent + 0x201;
+
 class Error : public std::exception {
  public:
   Error(std::int32_t number, std::string source, std::string description)

@@ -8,7 +8,6 @@
 
 #include "common/Error.h"
 #include "common/FileStreams.h"
-#include "huffman/He3Block.h"
 #include "huffman/clsHuffman.h"
 #include "tools/Command.h"
 #include "tools/Messages.h"
@@ -68,7 +67,7 @@ int RunHe3(const std::string& name, bool encode, const std::vector<std::string>&
       codec.DecodeFile(parsed->source, parsed->dest, parsed->overwrite);
     }
   } catch (const Error& e) {
-    if (e.Number() == kErrComponent && e.Description() == he3::kMsgNoSource) {
+    if (e.Number() == kErrHe3NoSource) {
       return ReportFailure(name, MissingSource(parsed->source));
     }
     if (e.Number() == kErrFileAlreadyExists && !parsed->overwrite) {

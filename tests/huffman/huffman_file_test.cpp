@@ -58,12 +58,12 @@ TEST_F(He3Files, SamePathForSourceAndDestination) {
 
 TEST_F(He3Files, MissingSourceLeavesTheDestination) {
   Write(At("dst"), "keep me");
-  test::ExpectError([&] { codec_.EncodeFile(At("nope"), At("dst")); }, kErrComponent, "clsHuffman.EncodeFile()",
+  test::ExpectError([&] { codec_.EncodeFile(At("nope"), At("dst")); }, kErrHe3NoSource, "clsHuffman.EncodeFile()",
               "Source file does not exist");
-  test::ExpectError([&] { codec_.DecodeFile(At("nope"), At("dst")); }, kErrComponent, "clsHuffman.DecodeFile()",
+  test::ExpectError([&] { codec_.DecodeFile(At("nope"), At("dst")); }, kErrHe3NoSource, "clsHuffman.DecodeFile()",
               "Source file does not exist");
   // A folder has no file length: it is no source either.
-  test::ExpectError([&] { codec_.EncodeFile(dir_, At("dst")); }, kErrComponent, "clsHuffman.EncodeFile()",
+  test::ExpectError([&] { codec_.EncodeFile(dir_, At("dst")); }, kErrHe3NoSource, "clsHuffman.EncodeFile()",
               "Source file does not exist");
   EXPECT_EQ(Read(At("dst")), "keep me");
 }
