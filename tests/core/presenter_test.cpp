@@ -224,7 +224,9 @@ TEST_F(PresenterTest, APasswordThePictureCannotHoldIsRefusedAndStays) {
     w->Type(c.change ? "mail" : "bank", c.password);
     c.change ? w->presenter.Change() : w->presenter.Add();
     EXPECT_EQ(w->view.Last().icon, MessageIcon::Stop) << c.name;
-    if (!c.message.empty()) EXPECT_EQ(w->view.Last().text, c.message) << c.name;
+    if (!c.message.empty()) {
+      EXPECT_EQ(w->view.Last().text, c.message) << c.name;
+    }
     EXPECT_TRUE(Read(Vault()) == before) << c.name;
     EXPECT_EQ(w->view.surface.prints, prints) << c.name << ": nothing printed";
     EXPECT_EQ(w->view.password, c.password) << c.name << ": the typed text stays";
