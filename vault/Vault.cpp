@@ -79,21 +79,27 @@ Vault ReadRecords(Source& source, const std::string& name, const std::string& wh
   unsigned char header[kHeaderSize];
   const std::size_t got = source.Read(reinterpret_cast<char*>(header), kHeaderSize);
   if (got == 0) return Vault{};  // an empty file is an empty vault
+  // A file that does not even start with the tag was never a vault: saying so
+  // beats reporting the absurd header its first bytes would make.
+  const bool tagged = std::memcmp(header, kMagic.data(), std::min(got, kMagic.size())) == 0;
+  const auto refuse = [&](const std::string& what) {
+    if (!tagged) throw Error(kErrBadFileFormat, who, Quoted(name) + " is not a vault file");
+    Damaged(who, name, what);
+  };
   if (got < kHeaderSize) {
-    Damaged(who, name, "it is " + std::to_string(got) + " bytes long and ends inside its 7-byte header");
+    refuse("it is " + std::to_string(got) + " bytes long and ends inside its 7-byte header");
   }
   const auto last = static_cast<std::int32_t>(Le(header + 3, 4));
-  if (last < 0) Damaged(who, name, "its header gives a negative LastIndex (" + std::to_string(last) + ")");
+  if (last < 0) refuse("its header gives a negative LastIndex (" + std::to_string(last) + ")");
   const std::uint64_t room = length < kHeaderSize ? 0 : (length - kHeaderSize) / kMinRecordSize;
   if (static_cast<std::uint64_t>(last) > room) {
-    Damaged(who, name,
-            "its header gives LastIndex " + std::to_string(last) + ", but its " + std::to_string(length) +
-                " bytes can hold at most " + std::to_string(room) + " records after record 0");
+    refuse("its header gives LastIndex " + std::to_string(last) + ", but its " + std::to_string(length) +
+           " bytes can hold at most " + std::to_string(room) + " records after record 0");
   }
   // All the entries at once, blank until read: growing the default one would
   // allocate twice.
   Vault vault{.Header = {.LastIndex = last}, .Entries = std::vector<VaultEntry>(static_cast<std::size_t>(last) + 1)};
-  vault.NotAVault = std::memcmp(header, kMagic.data(), kMagic.size()) != 0;
+  vault.NotAVault = !tagged;
   for (auto& entry : vault.Entries) {
     if (!ReadField(source, entry.Title) || !ReadField(source, entry.SealedRaster)) {
       vault.CutShort = true;

@@ -18,6 +18,7 @@ head -c 63 machine.key > short.key
 tr a-f A-F < machine.key > upper.key
 { head -c 64 machine.key; printf '\r\n'; } > crlf.key
 printf 'correct horse\n' > text.key
+printf 'Shopping: milk, bread, eggs\n' > notes.txt
 head -c 5000 /dev/zero | tr '\0' k > big.key
 raster ink.raster 10,20 11,23 13,24
 for key in machine other third; do seal $key.key ink.raster $key.sealed; done
@@ -90,6 +91,7 @@ decrypt --key-file text.key folder out|1|mnemora-tool decrypt: Cannot read 'fold
 verify --key-file fifo --vault data.mn|1|mnemora-tool verify: Cannot read 'fifo': it is a FIFO, not a regular file|-
 rekey --from-key-file /dev/zero --vault data.mn|1|mnemora-tool rekey: Cannot read '/dev/zero': it is a device, not a regular file|-
 verify --vault fifo|1|mnemora-tool verify: Cannot read 'fifo': it is a FIFO, not a regular file|-
+vault-list notes.txt|1|mnemora-tool vault-list: 'notes.txt' is not a vault file|-
 vault-list fifo|1|mnemora-tool vault-list: Cannot read 'fifo': it is a FIFO, not a regular file|-
 show --key-file machine.key --vault /dev/zero mail|1|mnemora-tool show: Cannot read '/dev/zero': it is a device, not a regular file|-
 # show: equal titles, --index, the nearest titles, a key that does not open the entry.

@@ -298,6 +298,16 @@ TEST_F(VaultTest, DamagedFilesAreRefusedAndLeftAlone) {
     EXPECT_EQ(Read(file_), c.bytes);
     EXPECT_THROW((void)ParseVault(c.bytes, "x"), Error);
   }
+  // Without the tag it was never a vault: said so, not as an absurd header.
+  for (const std::string notes : {std::string("Shopping: milk, bread, eggs\n"), std::string("ab")}) {
+    Write(file_, notes);
+    try {
+      (void)LoadVault(file_);
+      ADD_FAILURE() << "loaded";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Description(), "'" + file_.string() + "' is not a vault file");
+    }
+  }
   // The largest LastIndex the length allows loads, the records past the end blank.
   Write(file_, Header(3) + body.substr(0, 12));  // 19 bytes: room for records 1 to 3
   const Vault vault = LoadVault(file_);
