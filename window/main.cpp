@@ -93,7 +93,7 @@ int main(int argc, char* argv[]) {
   // Liberation ones, the desktop's default sans-serif is the fixed-width face.
   QApplication::setFont(mnemora::frmMain::WindowFont());
   QApplication::setApplicationName(QString::fromUtf8(mnemora::kProgramTitle));
-  QGuiApplication::setDesktopFileName(QStringLiteral("org.mnemora.Mnemora"));
+  QGuiApplication::setDesktopFileName(QStringLiteral(MNEMORA_APP_ID));
 
   mnemora::QtToolkit toolkit;
   // The folder's own bytes, whatever their encoding: portable use depends on them.
