@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 
+#include <algorithm>
 #include <utility>
 
 #include "resources/Resources.h"
@@ -195,9 +197,14 @@ void frmMain::SetRows(const std::vector<std::string>& titles) {
   // The room the list leaves a row's text: its column less the text's margins.
   const int textMargin = List1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, List1) + 1;
   const int textRoom = List1->gridSize().width() - 2 * textMargin;
+  // Shaping every title costs start-up dearly; only one that might not fit is measured.
+  const QFontMetrics metrics = List1->fontMetrics();
+  const int surelyFitting = textRoom / std::max(1, metrics.maxWidth());
   for (int row = 0; row < List1->count(); ++row) {
     QListWidgetItem* item = List1->item(row);
-    if (List1->fontMetrics().horizontalAdvance(item->text()) > textRoom) item->setToolTip(item->text());
+    if (item->text().size() > surelyFitting && metrics.horizontalAdvance(item->text()) > textRoom) {
+      item->setToolTip(item->text());
+    }
   }
   List1->setCurrentRow(-1, QItemSelectionModel::Clear);
 }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "picture/PictureSurface.h"
 #include "tests/support/ScriptedToolkit.h"
 #include "vault/VaultStore.h"
 #include "window/frmMain.h"
