@@ -212,12 +212,15 @@ void KeeperPresenter::DoAdd() {
   });
 }
 
-void KeeperPresenter::DoChange() {
+int KeeperPresenter::RequireSelection() {
   const int row = view_.SelectedRow();
-  if (row < 0) {
-    Warn(kSelectFirst);
-    return;
-  }
+  if (row < 0) Warn(kSelectFirst);
+  return row;
+}
+
+void KeeperPresenter::DoChange() {
+  const int row = RequireSelection();
+  if (row < 0) return;
   const std::int32_t index = rowMap_.at(static_cast<std::size_t>(row));
   // A title left as the selection put it keeps its stored bytes, UTF-8 or not.
   const std::string typed = view_.TitleText();
@@ -233,11 +236,8 @@ void KeeperPresenter::DoChange() {
 }
 
 void KeeperPresenter::DoDelete() {
-  const int row = view_.SelectedRow();
-  if (row < 0) {
-    Warn(kSelectFirst);
-    return;
-  }
+  const int row = RequireSelection();
+  if (row < 0) return;
   const std::int32_t index = rowMap_.at(static_cast<std::size_t>(row));
   RunCommand(KeeperCommand::Delete, [&] { AfterCommand(keeper_->Delete(index)); });
 }

@@ -66,6 +66,8 @@ class KeeperPresenter {
   void OfferBackup();
   void TellWhenNoEntryOpens();
   void DoAdd();
+  // The selected row; -1, after saying a row must be selected first, when none is.
+  int RequireSelection();
   void DoChange();
   void DoDelete();
   void DoSelect();
