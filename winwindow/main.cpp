@@ -1,0 +1,68 @@
+// mnemora.exe: the password keeper's window on Windows. The vault file is chosen
+// by the vault store once the login has succeeded.
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/Error.h"
+#include "common/Secrets.h"
+#include "core/KeeperPresenter.h"
+#include "machine/WindowsPlatform.h"
+#include "vault/VaultStore.h"
+#include "winwindow/Dialogs.h"
+#include "winwindow/KeeperWindow.h"
+#include "winwindow/PictureFont.h"
+#include "winwindow/RegistrySettings.h"
+#include "winwindow/WideText.h"
+
+namespace {
+
+std::filesystem::path ProgramFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  return std::filesystem::path(path).parent_path();
+}
+
+int Run(HINSTANCE instance) {
+  mnemora::win::PictureFont font;
+  mnemora::win::KeeperWindow window(instance, font.FaceName());
+  mnemora::win::RegistrySettings settings;
+  mnemora::WindowsPlatform platform;
+  const std::filesystem::path programFolder = ProgramFolder();
+  mnemora::KeeperPresenter presenter(window, settings, platform,
+                                     [programFolder] { return mnemora::ChooseVaultFile(programFolder); });
+  window.Attach(presenter);
+  if (!presenter.Start()) return presenter.ExitCode();
+  window.Show();
+  const int status = window.Run();
+  return presenter.ExitCode() != 0 ? presenter.ExitCode() : status;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  mnemora::DisableCoreDumps();
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  try {
+    return Run(instance);
+  } catch (const mnemora::Error& error) {
+    mnemora::win::MessageBoxOk(nullptr, mnemora::win::ToWide(error.Description()), L"Mnemora",
+                               mnemora::win::BoxIcon::Stop);
+  } catch (const std::exception& error) {
+    mnemora::win::MessageBoxOk(nullptr, mnemora::win::ToWide(error.what()), L"Mnemora",
+                               mnemora::win::BoxIcon::Stop);
+  }
+  return 1;
+}
