@@ -22,4 +22,31 @@ bool MessageBoxYesNo(HWND owner, const std::wstring& text, const std::wstring& t
 std::wstring InputBox(HINSTANCE resources, HWND owner, const std::wstring& prompt, const std::wstring& title,
                       bool masked);
 
+// The dialogs as the window asks for them, so that tests can answer them.
+class DialogBoxes {
+ public:
+  virtual ~DialogBoxes() = default;
+  virtual void Message(HWND owner, const std::wstring& text, const std::wstring& title, BoxIcon icon) = 0;
+  virtual bool YesNo(HWND owner, const std::wstring& text, const std::wstring& title) = 0;
+  virtual std::wstring Input(HWND owner, const std::wstring& prompt, const std::wstring& title, bool masked) = 0;
+};
+
+// The system's message boxes and the program's own input box.
+class SystemDialogs : public DialogBoxes {
+ public:
+  explicit SystemDialogs(HINSTANCE resources) : resources_(resources) {}
+  void Message(HWND owner, const std::wstring& text, const std::wstring& title, BoxIcon icon) override {
+    MessageBoxOk(owner, text, title, icon);
+  }
+  bool YesNo(HWND owner, const std::wstring& text, const std::wstring& title) override {
+    return MessageBoxYesNo(owner, text, title);
+  }
+  std::wstring Input(HWND owner, const std::wstring& prompt, const std::wstring& title, bool masked) override {
+    return InputBox(resources_, owner, prompt, title, masked);
+  }
+
+ private:
+  HINSTANCE resources_;
+};
+
 }  // namespace mnemora::win

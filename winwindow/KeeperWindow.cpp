@@ -99,7 +99,8 @@ std::wstring WindowText(HWND control) {
 
 }  // namespace
 
-KeeperWindow::KeeperWindow(HINSTANCE instance, const wchar_t* pictureFace) : instance_(instance) {
+KeeperWindow::KeeperWindow(HINSTANCE instance, const wchar_t* pictureFace, DialogBoxes& dialogs)
+    : instance_(instance), dialogs_(dialogs) {
   RegisterClasses(instance, WindowProc, PictureProc);
   // Blank, the picture looks like a window's content area.
   surface_ = std::make_unique<GdiSurface>(instance, pictureFace, GetSysColor(COLOR_WINDOW));
@@ -136,9 +137,13 @@ void KeeperWindow::CreateControls() {
   for (const ControlPlace& place : kLayout) {
     const LPVOID param = place.Kind == ControlKind::Picture ? surface_.get() : nullptr;
     HWND control = CreateWindowExW(ExStyleOf(place.Kind), ClassOf(place.Kind), place.Text,
-                                   WS_CHILD | WS_VISIBLE | StyleOf(place.Kind), 0, 0, 0, 0, window_,
+                                   WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | StyleOf(place.Kind), 0, 0, 0, 0, window_,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(place.Id)), instance_, param);
     if (control == nullptr) throw Error(kErrWindow, "KeeperWindow", "A control of the window cannot be created");
+    // The labels lie beneath the rest: "Password:" overlaps the picture's top edge.
+    if (place.Kind == ControlKind::Label) {
+      SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
   }
 }
 
@@ -350,7 +355,16 @@ std::string KeeperWindow::RowText(int row) const {
 }
 
 void KeeperWindow::SetCommandEnabled(KeeperCommand command, bool enabled) {
-  EnableWindow(Control(CommandControl(command)), enabled ? TRUE : FALSE);
+  HWND button = Control(CommandControl(command));
+  // A disabled button drops the keyboard focus, which would leave the window
+  // deaf to Tab and the arrow keys: the button takes it back once enabled.
+  if (!enabled && GetFocus() == button) focusBeforeDisabling_ = button;
+  EnableWindow(button, enabled ? TRUE : FALSE);
+  if (enabled && focusBeforeDisabling_ == button) {
+    focusBeforeDisabling_ = nullptr;
+    const HWND focus = GetFocus();
+    if (focus == nullptr || focus == window_) SetFocus(button);
+  }
 }
 
 HWND KeeperWindow::DialogOwner() const {
@@ -358,12 +372,12 @@ HWND KeeperWindow::DialogOwner() const {
 }
 
 void KeeperWindow::ShowMessage(const std::string& text, const std::string& title, MessageIcon icon) {
-  MessageBoxOk(DialogOwner(), ToWide(text), ToWide(title.empty() ? std::string(kProgramTitle) : title),
+  dialogs_.Message(DialogOwner(), ToWide(text), ToWide(title.empty() ? std::string(kProgramTitle) : title),
                icon == MessageIcon::Stop ? BoxIcon::Stop : BoxIcon::Warning);
 }
 
 std::string KeeperWindow::AskText(const std::string& prompt, const std::string& title, bool masked) {
-  std::wstring answer = InputBox(instance_, DialogOwner(), ToWide(prompt),
+  std::wstring answer = dialogs_.Input(DialogOwner(), ToWide(prompt),
                                  ToWide(title.empty() ? std::string(kProgramTitle) : title), masked);
   std::string text = ToUtf8(answer);
   WipeWide(answer);
@@ -371,7 +385,7 @@ std::string KeeperWindow::AskText(const std::string& prompt, const std::string& 
 }
 
 bool KeeperWindow::AskYesNo(const std::string& text, const std::string& title) {
-  return MessageBoxYesNo(DialogOwner(), ToWide(text), ToWide(title.empty() ? std::string(kProgramTitle) : title));
+  return dialogs_.YesNo(DialogOwner(), ToWide(text), ToWide(title.empty() ? std::string(kProgramTitle) : title));
 }
 
 void KeeperWindow::Close(int exitCode) {

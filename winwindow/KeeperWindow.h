@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/KeeperView.h"
+#include "winwindow/Dialogs.h"
 #include "winwindow/GdiSurface.h"
 
 namespace mnemora {
@@ -22,8 +23,9 @@ namespace mnemora::win {
 class KeeperWindow : public KeeperView {
  public:
   // Creates the window and its controls, hidden. `instance` holds the program's
-  // resources (icon, bitmap 101, the input box).
-  KeeperWindow(HINSTANCE instance, const wchar_t* pictureFace);
+  // resources (icon, bitmap 101); `pictureFace` is the password font's family.
+  // `dialogs` must outlive the window.
+  KeeperWindow(HINSTANCE instance, const wchar_t* pictureFace, DialogBoxes& dialogs);
   ~KeeperWindow() override;
   KeeperWindow(const KeeperWindow&) = delete;
   KeeperWindow& operator=(const KeeperWindow&) = delete;
@@ -70,6 +72,7 @@ class KeeperWindow : public KeeperView {
   HWND DialogOwner() const;
 
   HINSTANCE instance_;
+  DialogBoxes& dialogs_;
   HWND window_ = nullptr;
   std::unique_ptr<GdiSurface> surface_;
   HBRUSH peachBrush_ = nullptr;
@@ -77,6 +80,7 @@ class KeeperWindow : public KeeperView {
   int dpi_ = 96;
   KeeperPresenter* presenter_ = nullptr;
   int exitCode_ = 0;
+  HWND focusBeforeDisabling_ = nullptr;
   bool closed_ = false;
   bool tearingDown_ = false;
 };

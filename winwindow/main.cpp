@@ -36,7 +36,8 @@ std::filesystem::path ProgramFolder() {
 
 int Run(HINSTANCE instance) {
   mnemora::win::PictureFont font;
-  mnemora::win::KeeperWindow window(instance, font.FaceName());
+  mnemora::win::SystemDialogs dialogs(instance);
+  mnemora::win::KeeperWindow window(instance, font.FaceName(), dialogs);
   mnemora::win::RegistrySettings settings;
   mnemora::WindowsPlatform platform;
   const std::filesystem::path programFolder = ProgramFolder();
