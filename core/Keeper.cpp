@@ -2,10 +2,8 @@
 
 #include <utility>
 
-#include "blowfish/clsBlowfish.h"
 #include "common/Error.h"
 #include "common/Secrets.h"
-#include "huffman/clsHuffman.h"
 #include "picture/PasswordRaster.h"
 
 namespace mnemora {
@@ -20,114 +18,124 @@ bool IsTitleFreeIn(const Vault& vault, const std::string& title) {
   return true;
 }
 
-CommandOutcome Outcome(const VaultUpdate& update) {
-  CommandOutcome outcome;
-  outcome.saved = update.saved;
-  outcome.damagedCopy = update.damagedCopy;
-  return outcome;
-}
-
-CommandOutcome Refused(bool CommandOutcome::*reason) {
-  CommandOutcome outcome;
-  outcome.*reason = true;
-  return outcome;
+bool SameEntry(const VaultEntry& a, const VaultEntry& b) {
+  return a.Title == b.Title && a.SealedRaster == b.SealedRaster;
 }
 
 }  // namespace
 
 Keeper::Keeper(std::filesystem::path vaultFile, std::string machineKey, std::chrono::milliseconds lockWait)
-    : store_(std::move(vaultFile), lockWait), key_(std::move(machineKey)) {}
-
-Keeper::~Keeper() = default;
+    : store_(std::move(vaultFile), lockWait), sealer_(std::move(machineKey)) {}
 
 void Keeper::Load() { vault_ = store_.Load(); }
 
 bool Keeper::IsTitleFree(const std::string& title) const { return IsTitleFreeIn(vault_, title); }
 
-std::string Keeper::ReadEntryRaster(const std::string& title) {
+std::optional<std::string> Keeper::OpenEntry(std::int32_t index) { return sealer_.Open(EntryAt(index).SealedRaster); }
+
+bool Keeper::AnyLiveEntryOpens() {
+  bool anyLive = false;
   for (std::size_t i = 1; i < vault_.Entries.size(); ++i) {
-    if (vault_.Entries[i].Title == title) return Unseal(vault_.Entries[i].SealedRaster);
+    const VaultEntry& entry = vault_.Entries[i];
+    if (entry.Title.empty() || entry.SealedRaster.empty()) continue;
+    anyLive = true;
+    std::optional<std::string> raster = sealer_.Open(entry.SealedRaster);
+    if (raster) {
+      Wipe(*raster);
+      return true;
+    }
   }
-  return {};
+  return !anyLive;
+}
+
+std::optional<CommandOutcome> Keeper::RefusePassword(const std::string& password, const PictureSurface& surface) {
+  CommandOutcome refused;
+  if (const std::optional<char32_t> character = FirstUndrawableCharacter(surface, password)) {
+    refused.undrawable = character;
+    return refused;
+  }
+  if (!FitsDrawingArea(surface, password)) {
+    refused.passwordTooWide = true;
+    return refused;
+  }
+  return std::nullopt;
+}
+
+template <class Edit>
+CommandOutcome Keeper::Update(Edit&& edit) {
+  CommandOutcome outcome;
+  Vault fresh;
+  const VaultUpdate update = store_.Update(fresh, [&](Vault& vault) { return edit(vault, outcome); });
+  vault_ = std::move(fresh);
+  outcome.saved = update.saved;
+  outcome.damagedCopy = update.damagedCopy;
+  return outcome;
+}
+
+template <class Edit>
+CommandOutcome Keeper::UpdateEntry(std::int32_t index, Edit&& edit) {
+  const VaultEntry shown = EntryAt(index);
+  return Update([&](Vault& vault, CommandOutcome& outcome) {
+    const auto at = static_cast<std::size_t>(index);
+    if (at >= vault.Entries.size() || !SameEntry(vault.Entries[at], shown)) {
+      outcome.changedElsewhere = true;
+      return false;
+    }
+    edit(vault.Entries[at]);
+    return true;
+  });
 }
 
 CommandOutcome Keeper::Add(const std::string& title, const std::string& password, PictureSurface& surface) {
-  if (!FitsDrawingArea(surface, password)) return Refused(&CommandOutcome::passwordTooWide);
-  bool taken = false;
-  CommandOutcome outcome = Outcome(store_.Update(vault_, [&](Vault& vault) {
+  if (auto refused = RefusePassword(password, surface)) return *refused;
+  return Update([&](Vault& vault, CommandOutcome& outcome) {
     // Another window may have taken the title since this one last loaded.
     if (!IsTitleFreeIn(vault, title)) {
-      taken = true;
+      outcome.titleTaken = true;
       return false;
     }
     std::string sealed = SampleAndSeal(password, surface);
     vault.Entries.push_back(VaultEntry{title, std::move(sealed)});
     return true;
-  }));
-  outcome.titleTaken = taken;
-  return outcome;
+  });
 }
 
 CommandOutcome Keeper::Change(std::int32_t index, const std::string& title, const std::string& password,
                               PictureSurface& surface) {
-  if (title.empty()) return Refused(&CommandOutcome::titleEmpty);
-  if (!FitsDrawingArea(surface, password)) return Refused(&CommandOutcome::passwordTooWide);
-  return Outcome(store_.Update(vault_, [&](Vault&) {
-    VaultEntry& entry = EntryAt(index);
-    std::string sealed = SampleAndSeal(password, surface);
+  if (title.empty()) {
+    CommandOutcome refused;
+    refused.titleEmpty = true;
+    return refused;
+  }
+  if (!password.empty()) {
+    if (auto refused = RefusePassword(password, surface)) return *refused;
+  }
+  return UpdateEntry(index, [&](VaultEntry& entry) {
+    if (!password.empty()) entry.SealedRaster = SampleAndSeal(password, surface);
     entry.Title = title;
-    entry.SealedRaster = std::move(sealed);
-    return true;
-  }));
+  });
 }
 
 CommandOutcome Keeper::Delete(std::int32_t index) {
-  return Outcome(store_.Update(vault_, [&](Vault&) {
-    VaultEntry& entry = EntryAt(index);
+  return UpdateEntry(index, [](VaultEntry& entry) {
     entry.Title.clear();
     entry.SealedRaster.clear();
-    return true;
-  }));
+  });
 }
 
-VaultEntry& Keeper::EntryAt(std::int32_t index) {
-  // The file may have been cut short by someone else since the list was filled.
+const VaultEntry& Keeper::EntryAt(std::int32_t index) const {
+  // Rows come from the vault in memory, so a row's index is always inside it.
   if (index < 1 || static_cast<std::size_t>(index) >= vault_.Entries.size()) {
-    throw Error(kErrSubscriptOutOfRange, "Keeper", "The vault file no longer holds the entry of the selected row.");
+    throw Error(kErrSubscriptOutOfRange, "Keeper", "The vault holds no entry " + std::to_string(index) + ".");
   }
   return vault_.Entries[static_cast<std::size_t>(index)];
 }
 
 std::string Keeper::SampleAndSeal(const std::string& password, PictureSurface& surface) {
   std::string raster = SamplePasswordRaster(surface, password);
-  std::string sealed = Seal(raster);
+  std::string sealed = sealer_.Seal(raster);
   Wipe(raster);
   return sealed;
-}
-
-std::string Keeper::Seal(const std::string& raster) {
-  std::string block = Huffman().EncodeString(raster);
-  std::string sealed = Blowfish().EncryptString(block, key_, false);
-  Wipe(block);
-  return sealed;
-}
-
-std::string Keeper::Unseal(const std::string& sealed) {
-  std::string text = sealed;
-  std::string block = Blowfish().DecryptString(text, key_, false);
-  std::string raster = Huffman().DecodeString(block);
-  Wipe(block);
-  return raster;
-}
-
-clsHuffman& Keeper::Huffman() {
-  if (!huffman_) huffman_ = std::make_unique<clsHuffman>();
-  return *huffman_;
-}
-
-clsBlowfish& Keeper::Blowfish() {
-  if (!blowfish_) blowfish_ = std::make_unique<clsBlowfish>();
-  return *blowfish_;
 }
 
 }  // namespace mnemora

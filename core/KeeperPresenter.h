@@ -23,14 +23,7 @@ namespace mnemora {
 
 class Keeper;
 class MachinePlatform;
-
-// The first-run marker in the per-user settings store.
-inline constexpr char kMarkerApplication[] = "Mnemora";
-inline constexpr char kMarkerSection[] = "Pass";
-inline constexpr char kMarkerKey[] = "Value";
-
-inline constexpr char kProgramTitle[] = "Mnemora";
-inline constexpr char kCaption[] = "Mnemora by Velkor Software";
+struct CommandOutcome;
 
 class KeeperPresenter {
  public:
@@ -62,21 +55,28 @@ class KeeperPresenter {
 
  private:
   void StartUp();
+  // Shows the code on a first run, asks for it later; false when refused.
   bool Login(const std::string& code);
+  // An empty or damaged vault beside a backup holding entries: offers the backup.
   void OfferBackup();
   void TellWhenNoEntryOpens();
   void DoAdd();
   void DoChange();
   void DoDelete();
   void DoSelect();
+  // Tells a command refused before it read anything (the password cannot be
+  // printed whole, an empty title for Change); the texts and the selection stay.
+  bool RefusedUpFront(const CommandOutcome& outcome);
+  void AfterCommand(const CommandOutcome& outcome);
   void FillList();
-  std::int32_t EntryOfSelectedRow();
-  bool CanPrint(const std::string& password);
+  // A refusal: the stop icon. A notice the program goes on after: the warning icon.
   void Refuse(const std::string& text);
   void Warn(const std::string& text);
 
   template <class Body>
   void Guarded(Body&& body) noexcept;
+  template <class Body>
+  void RunCommand(KeeperCommand command, Body&& body);
   void EndWithError(const std::string& description) noexcept;
   void End(int exitCode) noexcept;
 

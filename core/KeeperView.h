@@ -11,6 +11,15 @@ namespace mnemora {
 
 class PictureSurface;
 
+// The window's caption, and the title of its message boxes.
+inline constexpr char kCaption[] = "Mnemora by Velkor Software";
+inline constexpr char kProgramTitle[] = "Mnemora";
+
+// The first-run marker in the per-user settings store.
+inline constexpr char kMarkerApplication[] = "Mnemora";
+inline constexpr char kMarkerSection[] = "Pass";
+inline constexpr char kMarkerKey[] = "Value";
+
 enum class MessageIcon { Warning, Stop };
 
 enum class KeeperCommand { Add, Change, Delete };

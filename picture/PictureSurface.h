@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -65,6 +66,9 @@ class PictureSurface {
   virtual std::int32_t PrintedWidth(const std::string& utf8Text) const = 0;
   // The drawing area's width in twips.
   virtual std::int32_t AreaWidth() const = 0;
+  // True when the surface's font has a glyph of its own for the character: a
+  // character it cannot draw would print as an empty box.
+  virtual bool CanDraw(char32_t character) const = 0;
 
   // Reading many points at once: colors[k] = ReadPoint(points[k]). A surface
   // overrides it to read its drawing area once instead of point by point.
@@ -80,5 +84,12 @@ class PictureSurface {
 inline bool FitsDrawingArea(const PictureSurface& surface, const std::string& utf8Text) {
   return surface.PrintedWidth(utf8Text) <= surface.AreaWidth();
 }
+
+// The first character of the UTF-8 text that the surface cannot draw (U+FFFD for
+// bytes that are not UTF-8); nullopt when it can draw them all.
+std::optional<char32_t> FirstUndrawableCharacter(const PictureSurface& surface, const std::string& utf8Text);
+
+// How many characters always fit the drawing area, whichever they are.
+int MaxPasswordCharacters(const PictureSurface& surface);
 
 }  // namespace mnemora

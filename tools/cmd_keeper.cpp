@@ -14,7 +14,7 @@
 #include "common/FileIo.h"
 #include "common/Secrets.h"
 #include "common/Text.h"
-#include "core/Keeper.h"
+#include "core/Sealer.h"
 #include "core/MachineKey.h"
 #include "core/Recovery.h"
 #include "machine/MachinePlatform.h"
@@ -207,14 +207,20 @@ int RunShow(const std::vector<std::string>& args) {
   }
   const fs::path vaultFile = VaultOf(*options);
   const Vault vault = ReadExistingVault(vaultFile);
-  Keeper keeper(vaultFile, key);
+  Sealer sealer(key);
   Wipe(key);
   std::string raster;
   bool found = false;
   for (std::size_t i = 1; i < vault.Entries.size() && !found; ++i) {
     if (vault.Entries[i].Title != title) continue;
     found = true;
-    raster = keeper.Unseal(vault.Entries[i].SealedRaster);
+    std::optional<std::string> opened = sealer.Open(vault.Entries[i].SealedRaster);
+    if (!opened) {
+      std::fprintf(stderr, "mnemora-tool show: the entry '%s' does not open under this key\n",
+                   EscapeForTerminal(title).c_str());
+      return kExitFailed;
+    }
+    raster = std::move(*opened);
   }
   if (!found) {
     std::fprintf(stderr, "mnemora-tool show: no entry is titled '%s'\n", EscapeForTerminal(title).c_str());

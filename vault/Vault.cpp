@@ -93,6 +93,7 @@ Vault ReadRecords(Source& source, const std::string& name, const std::string& wh
   // All the entries at once, blank until read: growing the default one would
   // allocate twice.
   Vault vault{.Header = {.LastIndex = last}, .Entries = std::vector<VaultEntry>(static_cast<std::size_t>(last) + 1)};
+  vault.NotAVault = std::string_view(reinterpret_cast<const char*>(header), 3) != kMagic;
   for (auto& entry : vault.Entries) {
     if (!ReadField(source, entry.Title) || !ReadField(source, entry.SealedRaster)) {
       vault.CutShort = true;
@@ -190,6 +191,12 @@ TitleList ListTitles(const Vault& vault) {
     list.RowMap.push_back(static_cast<std::int32_t>(i));
   }
   return list;
+}
+
+std::size_t LiveEntryCount(const Vault& vault) {
+  std::size_t count = 0;
+  for (std::size_t i = 1; i < vault.Entries.size(); ++i) count += vault.Entries[i].Title.empty() ? 0 : 1;
+  return count;
 }
 
 }  // namespace mnemora

@@ -35,7 +35,13 @@ struct Vault {
   std::vector<VaultEntry> Entries{1};  // indexes 0 .. LastIndex; record 0 is blank
   // The file ended inside its records: the entries past the cut loaded blank.
   bool CutShort = false;
+  // The file is not empty, but its first bytes are not the vault's tag (a file
+  // zeroed by a crash, say): whatever loaded from it is not to be trusted.
+  bool NotAVault = false;
 };
+
+// The entries 1..LastIndex that have a title.
+std::size_t LiveEntryCount(const Vault& vault);
 
 // A title or sealed field must be shorter than this to fit its 16-bit length.
 inline constexpr std::size_t kVaultFieldLimit = 65535;

@@ -139,4 +139,29 @@ VaultUpdate VaultStore::Update(Vault& vault, const std::function<bool(Vault&)>& 
   return update;
 }
 
+std::size_t VaultStore::BackupEntryCount() const {
+  try {
+    return LiveEntryCount(ReadExistingVault(BackupFile()));
+  } catch (const Error&) {
+    return 0;
+  }
+}
+
+fs::path VaultStore::RestoreBackup() const {
+  const fs::path target = ResolveLinks(file_, kSource);
+  const FileLock lock(Sibling(target, ".lock"), lockWait_, kSource,
+                      "The vault file '" + file_.string() +
+                          "' is being changed by another window or program; try again in a moment.");
+  const std::string backup = ReadFileBytes(Sibling(target, ".bak"), kSource);
+  fs::path damaged;
+  if (PathExists(target)) {
+    const std::string current = ReadFileBytes(target, kSource);
+    if (!current.empty()) damaged = KeepDamagedCopy(target, current);
+  }
+  ReplaceOptions durable;
+  durable.durable = true;
+  ReplaceFile(target, backup, kSource, durable);
+  return damaged;
+}
+
 }  // namespace mnemora

@@ -64,6 +64,13 @@ class VaultStore {
   // written. A second holder of the lock is waited for, up to the lock wait.
   VaultUpdate Update(Vault& vault, const std::function<bool(Vault&)>& change) const;
 
+  // The entries with a title in the backup; 0 when it is missing or unreadable.
+  std::size_t BackupEntryCount() const;
+  // Under the lock: keeps the vault's bytes as a damaged copy when the file is
+  // not empty (its path is returned; empty when nothing was kept), then replaces
+  // the vault with the backup's bytes. The backup stays.
+  std::filesystem::path RestoreBackup() const;
+
   // The sibling files, for the file as named (links resolved).
   std::filesystem::path BackupFile() const;
   std::filesystem::path LockFile() const;

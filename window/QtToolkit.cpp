@@ -9,15 +9,22 @@ namespace mnemora {
 
 void QtToolkit::ShowMessageBox(QWidget* parent, const QString& text, const QString& title, MessageIcon icon) {
   QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Warning,
-                  title.isEmpty() ? kProgramTitle : title, text, QMessageBox::Ok, parent);
+                  title.isEmpty() ? QString::fromUtf8(kProgramTitle) : title, text, QMessageBox::Ok, parent);
   box.exec();
+}
+
+bool QtToolkit::AskYesNo(QWidget* parent, const QString& text, const QString& title) {
+  QMessageBox box(QMessageBox::Question, title.isEmpty() ? QString::fromUtf8(kProgramTitle) : title, text,
+                  QMessageBox::Yes | QMessageBox::No, parent);
+  box.setDefaultButton(QMessageBox::Yes);
+  return box.exec() == QMessageBox::Yes;
 }
 
 QString QtToolkit::ShowInputBox(QWidget* parent, const QString& prompt, const QString& title, bool masked) {
   QInputDialog dialog(parent);
   dialog.setInputMode(QInputDialog::TextInput);
   dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
-  dialog.setWindowTitle(title.isEmpty() ? kProgramTitle : title);
+  dialog.setWindowTitle(title.isEmpty() ? QString::fromUtf8(kProgramTitle) : title);
   dialog.setLabelText(prompt);
   dialog.setTextValue(QString());
   if (dialog.exec() != QDialog::Accepted) return QString();

@@ -6,14 +6,11 @@
 
 #include <QString>
 
+#include "core/KeeperView.h"
+
 class QWidget;
 
 namespace mnemora {
-
-// The program's title, shown by a message box that is given none.
-inline const QString kProgramTitle = QStringLiteral("Mnemora");
-
-enum class MessageIcon { Warning, Stop };
 
 class WindowToolkit {
  public:
@@ -21,6 +18,8 @@ class WindowToolkit {
 
   // Modal, one OK button; returns when closed. An empty title shows kProgramTitle.
   virtual void ShowMessageBox(QWidget* parent, const QString& text, const QString& title, MessageIcon icon) = 0;
+  // Modal, Yes and No, Yes the default; true for Yes.
+  virtual bool AskYesNo(QWidget* parent, const QString& text, const QString& title) = 0;
   // Modal, with an empty default answer: OK answers the typed text, Cancel an
   // empty text. `masked` hides what is typed, as for a password.
   virtual QString ShowInputBox(QWidget* parent, const QString& prompt, const QString& title, bool masked) = 0;
@@ -40,6 +39,7 @@ class QtToolkit : public WindowToolkit {
  public:
   void ShowMessageBox(QWidget* parent, const QString& text, const QString& title, MessageIcon icon) override;
   QString ShowInputBox(QWidget* parent, const QString& prompt, const QString& title, bool masked) override;
+  bool AskYesNo(QWidget* parent, const QString& text, const QString& title) override;
   QString GetSetting(const QString& application, const QString& section, const QString& key) override;
   bool SaveSetting(const QString& application, const QString& section, const QString& key,
                    const QString& value) override;

@@ -3,27 +3,20 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
 
-#include <exception>
-#include <new>
 #include <utility>
 
-#include "common/Error.h"
-#include "common/Secrets.h"
-#include "core/MachineKey.h"
 #include "machine/MachinePlatform.h"
 #include "resources/Resources.h"
-#include "picture/PasswordRaster.h"
+#include "vault/Vault.h"
 #include "window/WindowPlacement.h"
 #include "window/surface/PicturePanel.h"
 
@@ -37,20 +30,11 @@ constexpr std::uint32_t kPeach = 0x00C0E0FF;  // 0x00BBGGRR
 // a UTF-16 code unit takes at most three bytes.
 constexpr int kTitleMaxUnits = static_cast<int>((kVaultFieldLimit - 1) / 3);
 
-const QString kSourceWindow = QStringLiteral("frmMain");
-
-const QString kPasswordTooWide =
-    QStringLiteral("The password is too long for the picture: only the part that fits would be kept.");
-const QString kTitleEmpty =
-    QStringLiteral("The title cannot be empty: an entry without a title is no longer listed.");
-
 // Clears a text's characters in place before it is freed.
 void Wipe(QString& secret) {
   secret.fill(QChar(u'\0'));
   secret.clear();
 }
-
-const Vault kNoVault{};
 
 QColor FromBgr(std::uint32_t bgr) {
   return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
@@ -71,32 +55,14 @@ void Place(QWidget* widget, int left, int top, int width, int height) {
 
 }  // namespace
 
-// Every handler runs inside this edge: no exception reaches Qt's event loop.
-template <class Body>
-void frmMain::Guarded(Body&& body) noexcept {
-  if (ended_) return;
-  try {
-    body();
-  } catch (const Error& error) {
-    QString description = QString::fromStdString(error.Description());
-    if (description.isEmpty()) description = QStringLiteral("Error %1").arg(error.Number());
-    EndWithError(description);
-  } catch (const std::bad_alloc&) {
-    EndWithError(QStringLiteral("Out of memory"));
-  } catch (const std::exception& error) {
-    EndWithError(QString::fromLocal8Bit(error.what()));
-  } catch (...) {
-    EndWithError(QStringLiteral("Unexpected error"));
-  }
-}
-
-frmMain::frmMain(std::filesystem::path vaultFolder, WindowToolkit& toolkit, MachinePlatform* platform,
-                 QWidget* parent)
+frmMain::frmMain(std::function<std::filesystem::path()> chooseVaultFile, WindowToolkit& toolkit,
+                 MachinePlatform* platform, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      vaultFile_(vaultFolder / kVaultFileName),
+                          Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
       toolkit_(toolkit),
-      platform_(platform) {
+      settings_(toolkit),
+      presenter_(*this, settings_, platform ? *platform : SystemPlatform(), std::move(chooseVaultFile)) {
   BuildLayout();
 }
 
@@ -180,65 +146,11 @@ void frmMain::BuildLayout() {
   QWidget::setTabOrder(cmdDel, cmdExit);
   QWidget::setTabOrder(cmdExit, picPass);
 
-  connect(cmdAdd, &QPushButton::clicked, this, [this] { Guarded([this] { cmdAdd_Click(); }); });
-  connect(cmdChange, &QPushButton::clicked, this, [this] { Guarded([this] { cmdChange_Click(); }); });
-  connect(cmdDel, &QPushButton::clicked, this, [this] { Guarded([this] { cmdDel_Click(); }); });
-  connect(cmdExit, &QPushButton::clicked, this, [this] { Guarded([this] { cmdExit_Click(); }); });
-  connect(List1, &QListWidget::itemSelectionChanged, this, [this] { Guarded([this] { List1_Click(); }); });
-  // Setting a text leaves the cursor at its end, which scrolls a long title to its
-  // end; a selected title is shown from its start.
-  connect(List1, &QListWidget::itemSelectionChanged, txtName, [this] { txtName->setCursorPosition(0); });
-}
-
-bool frmMain::Load() {
-  Guarded([this] { StartUp(); });
-  return !ended_;
-}
-
-void frmMain::StartUp() {
-  machineKey_ = DeriveMachineKey(platform_ ? *platform_ : SystemPlatform());
-  keeper_ = std::make_unique<Keeper>(vaultFile_, machineKey_);
-  const QString code = QString::fromStdString(AccessCode(machineKey_));
-
-  // The window is still hidden: the dialogs stand on their own.
-  const QString marker = toolkit_.GetSetting(kMarkerApplication, kMarkerSection, kMarkerKey);
-  if (marker.isEmpty()) {
-    const QString title = QStringLiteral("CONFIDENCIAL INFO");
-    toolkit_.ShowMessageBox(nullptr,
-                            QStringLiteral("Your password for this program is '") + code +
-                                QStringLiteral("'. Please save this info!!! This text is VERY CONFIDENCIAL"),
-                            title, MessageIcon::Warning);
-    toolkit_.ShowMessageBox(nullptr, QStringLiteral("YOU PASS IS: '") + code + QStringLiteral("'. SAVE IT PLEASE!!!"),
-                            title, MessageIcon::Warning);
-    if (!toolkit_.SaveSetting(kMarkerApplication, kMarkerSection, kMarkerKey, QStringLiteral("1"))) {
-      // The program goes on; the user only has to know why the code comes again.
-      toolkit_.ShowMessageBox(nullptr,
-                              QStringLiteral("The settings folder cannot be written, so the program cannot note that "
-                                             "the access code has been shown: it will be shown again at the next start."),
-                              kProgramTitle, MessageIcon::Warning);
-    }
-  } else {
-    QString answer = toolkit_.ShowInputBox(nullptr, QStringLiteral("Please insert you confidencial password:"),
-                                           QStringLiteral("Login"), true);
-    // Letter case does not matter; spaces do. Cancel answers "", which never matches.
-    QString typed = answer.toLower();
-    const bool refused = typed != code.toLower();
-    Wipe(typed);
-    Wipe(answer);
-    if (refused) {
-      EndProgram(0);
-      return;
-    }
-  }
-
-  keeper_->Load();
-  FillList();
-  ApplyCaptionButtons();
-}
-
-void frmMain::ApplyCaptionButtons() {
-  // The fixed frame gains the minimize box it is declared with, and no maximize box.
-  setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
+  connect(cmdAdd, &QPushButton::clicked, this, [this] { presenter_.Add(); });
+  connect(cmdChange, &QPushButton::clicked, this, [this] { presenter_.Change(); });
+  connect(cmdDel, &QPushButton::clicked, this, [this] { presenter_.Delete(); });
+  connect(cmdExit, &QPushButton::clicked, this, [this] { close(); });
+  connect(List1, &QListWidget::itemSelectionChanged, this, [this] { presenter_.Select(); });
 }
 
 void frmMain::showEvent(QShowEvent* event) {
@@ -250,123 +162,45 @@ void frmMain::showEvent(QShowEvent* event) {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-  // Nothing to save: every command has saved already.
-  ended_ = true;
+  // Closed by its frame or by Exit: nothing to save, every command has saved already.
+  if (!presenter_.Ended()) presenter_.Exit();
   QWidget::closeEvent(event);
 }
 
-const Vault& frmMain::VaultState() const { return keeper_ ? keeper_->State() : kNoVault; }
+std::string frmMain::TitleText() const { return txtName->text().toStdString(); }
 
-bool frmMain::IsTitleFree(const std::string& title) const { return keeper_ && keeper_->IsTitleFree(title); }
+void frmMain::SetTitleText(const std::string& text) {
+  txtName->setText(QString::fromStdString(text));
+  // Setting a text leaves the cursor at its end, which would scroll a long title
+  // to its end; a selected title is shown from its start.
+  txtName->setCursorPosition(0);
+}
 
-std::string frmMain::ReadEntryRaster(const std::string& title) { return keeper_->ReadEntryRaster(title); }
+std::string frmMain::PasswordText() const { return txtPass->text().toStdString(); }
 
-void frmMain::cmdAdd_Click() {
-  const std::string title = txtName->text().toStdString();
-  if (!IsTitleFree(title)) {
-    ShowTitleTaken();
-    return;
+void frmMain::ClearPasswordText() { txtPass->clear(); }
+
+void frmMain::SetRows(const std::vector<std::string>& titles) {
+  const QSignalBlocker blocker(List1);
+  List1->clear();
+  QStringList rows;
+  rows.reserve(static_cast<qsizetype>(titles.size()));
+  for (const std::string& title : titles) rows.push_back(QString::fromStdString(title));
+  // Left to itself the list lays its columns out as if the bar were there,
+  // which costs every column a row; decide the bar from the row count instead.
+  // (A row fits when its cell ends before the last pixel row, as the list counts.)
+  const int rowsWithoutBar = (List1->contentsRect().height() - 1) / List1->gridSize().height();
+  List1->setHorizontalScrollBarPolicy(rows.size() > 2 * rowsWithoutBar ? Qt::ScrollBarAlwaysOn
+                                                                         : Qt::ScrollBarAlwaysOff);
+  List1->addItems(rows);
+  // The room the list leaves a row's text: its column less the text's margins.
+  const int textMargin = List1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, List1) + 1;
+  const int textRoom = List1->gridSize().width() - 2 * textMargin;
+  for (int row = 0; row < List1->count(); ++row) {
+    QListWidgetItem* item = List1->item(row);
+    if (List1->fontMetrics().horizontalAdvance(item->text()) > textRoom) item->setToolTip(item->text());
   }
-  // An error ends the program, so the button is only enabled again on success.
-  cmdAdd->setEnabled(false);
-  std::string password = TypedPassword();
-  const CommandOutcome outcome = keeper_->Add(title, password, *picPass);
-  Wipe(password);
-  cmdAdd->setEnabled(true);
-  // Refused before anything was read or written: the texts and the selection stay for another try.
-  if (outcome.passwordTooWide) {
-    ShowRefusal(kPasswordTooWide);
-    return;
-  }
-  AfterCommand(outcome);
-  // Another window took the title since this one last loaded.
-  if (outcome.titleTaken) ShowTitleTaken();
-}
-
-void frmMain::cmdChange_Click() {
-  if (!RequireSelection()) return;
-  const int row = SelectedRow();
-  // A title left as the selection put it keeps its stored bytes, UTF-8 or not.
-  const std::string title =
-      txtName->text() == List1->item(row)->text() ? RowTitle(row) : txtName->text().toStdString();
-  const std::int32_t index = EntryOfRow(row);
-  cmdChange->setEnabled(false);
-  std::string password = TypedPassword();
-  const CommandOutcome outcome = keeper_->Change(index, title, password, *picPass);
-  Wipe(password);
-  cmdChange->setEnabled(true);
-  if (outcome.titleEmpty || outcome.passwordTooWide) {
-    ShowRefusal(outcome.titleEmpty ? kTitleEmpty : kPasswordTooWide);
-    return;
-  }
-  AfterCommand(outcome);
-}
-
-void frmMain::cmdDel_Click() {
-  if (!RequireSelection()) return;
-  const std::int32_t index = EntryOfRow(SelectedRow());
-  cmdDel->setEnabled(false);
-  AfterCommand(keeper_->Delete(index));
-  cmdDel->setEnabled(true);
-}
-
-void frmMain::cmdExit_Click() { close(); }
-
-void frmMain::List1_Click() {
-  const int row = SelectedRow();
-  if (row < 0) return;
-  txtName->setText(List1->item(row)->text());
-  // The entry is found by the row's stored bytes, not by its text turned back into bytes.
-  std::string raster = ReadEntryRaster(RowTitle(row));
-  DrawPasswordRaster(*picPass, raster);
-  Wipe(raster);
-}
-
-void frmMain::AfterCommand(const CommandOutcome& outcome) {
-  FillList();
-  if (!outcome.damagedCopy.empty()) {
-    toolkit_.ShowMessageBox(this,
-                            QStringLiteral("The vault file was cut short, so the entries past the cut could not be "
-                                           "read. Its original bytes are kept in '%1'.")
-                                .arg(QString::fromStdString(outcome.damagedCopy.string())),
-                            kProgramTitle, MessageIcon::Warning);
-  }
-}
-
-std::string frmMain::RowTitle(int row) const {
-  // The vault in memory is the one the list was filled from: the row's entry holds the bytes.
-  return VaultState().Entries[static_cast<std::size_t>(EntryOfRow(row))].Title;
-}
-
-void frmMain::ShowTitleTaken() { ShowRefusal(QStringLiteral("Password with this description is already used")); }
-
-void frmMain::ShowRefusal(const QString& text) { toolkit_.ShowMessageBox(this, text, kProgramTitle, MessageIcon::Stop); }
-
-void frmMain::FillList() {
-  const TitleList list = keeper_->Titles();
-  {
-    const QSignalBlocker blocker(List1);
-    List1->clear();
-    QStringList rows;
-    rows.reserve(static_cast<qsizetype>(list.Titles.size()));
-    for (const std::string& title : list.Titles) rows.push_back(QString::fromStdString(title));
-    // Left to itself the list lays its columns out as if the bar were there,
-    // which costs every column a row; decide the bar from the row count instead.
-    // (A row fits when its cell ends before the last pixel row, as the list counts.)
-    const int rowsWithoutBar = (List1->contentsRect().height() - 1) / List1->gridSize().height();
-    List1->setHorizontalScrollBarPolicy(rows.size() > 2 * rowsWithoutBar ? Qt::ScrollBarAlwaysOn
-                                                                           : Qt::ScrollBarAlwaysOff);
-    List1->addItems(rows);
-    // The room the list leaves a row's text: its column less the text's margins.
-    const int textMargin = List1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, List1) + 1;
-    const int textRoom = List1->gridSize().width() - 2 * textMargin;
-    for (int row = 0; row < List1->count(); ++row) {
-      QListWidgetItem* item = List1->item(row);
-      if (List1->fontMetrics().horizontalAdvance(item->text()) > textRoom) item->setToolTip(item->text());
-    }
-    List1->setCurrentRow(-1, QItemSelectionModel::Clear);
-  }
-  rowMap_ = list.RowMap;
+  List1->setCurrentRow(-1, QItemSelectionModel::Clear);
 }
 
 int frmMain::SelectedRow() const {
@@ -374,42 +208,61 @@ int frmMain::SelectedRow() const {
   return selected.isEmpty() ? -1 : List1->row(selected.front());
 }
 
-std::int32_t frmMain::EntryOfRow(int row) const {
-  const std::int32_t index =
-      row >= 0 && static_cast<std::size_t>(row) < rowMap_.size() ? rowMap_[static_cast<std::size_t>(row)] : -1;
-  // The file may have been cut short by someone else since the list was filled.
-  if (index < 1 || static_cast<std::size_t>(index) >= VaultState().Entries.size()) {
-    throw Error(kErrSubscriptOutOfRange, kSourceWindow.toStdString(),
-                "The vault file no longer holds the entry of the selected row.");
+std::string frmMain::RowText(int row) const {
+  const QListWidgetItem* item = List1->item(row);
+  return item ? item->text().toStdString() : std::string();
+}
+
+void frmMain::SetCommandEnabled(KeeperCommand command, bool enabled) {
+  switch (command) {
+    case KeeperCommand::Add:
+      cmdAdd->setEnabled(enabled);
+      break;
+    case KeeperCommand::Change:
+      cmdChange->setEnabled(enabled);
+      break;
+    case KeeperCommand::Delete:
+      cmdDel->setEnabled(enabled);
+      break;
   }
-  return index;
 }
 
-bool frmMain::RequireSelection() {
-  if (SelectedRow() >= 0) return true;
-  toolkit_.ShowMessageBox(this, QStringLiteral("Select a title in the list first."), kProgramTitle,
-                          MessageIcon::Warning);
-  return false;
+PictureSurface& frmMain::Picture() { return *picPass; }
+
+QWidget* frmMain::DialogParent() { return isVisible() ? this : nullptr; }
+
+void frmMain::ShowMessage(const std::string& text, const std::string& title, MessageIcon icon) {
+  toolkit_.ShowMessageBox(DialogParent(), QString::fromStdString(text), QString::fromStdString(title), icon);
 }
 
-std::string frmMain::TypedPassword() const { return txtPass->text().toStdString(); }
-
-void frmMain::EndWithError(const QString& description) noexcept {
-  // Mark the end first, so that nothing the message box lets through runs a handler.
-  ended_ = true;
-  exitCode_ = 1;
-  try {
-    toolkit_.ShowMessageBox(isVisible() ? this : nullptr, description, kProgramTitle, MessageIcon::Stop);
-  } catch (...) {
-  }
-  EndProgram(1);
+std::string frmMain::AskText(const std::string& prompt, const std::string& title, bool masked) {
+  QString answer = toolkit_.ShowInputBox(DialogParent(), QString::fromStdString(prompt),
+                                         QString::fromStdString(title), masked);
+  std::string text = answer.toStdString();
+  Wipe(answer);
+  return text;
 }
 
-void frmMain::EndProgram(int exitCode) noexcept {
-  ended_ = true;
-  exitCode_ = exitCode;
+bool frmMain::AskYesNo(const std::string& text, const std::string& title) {
+  return toolkit_.AskYesNo(DialogParent(), QString::fromStdString(text), QString::fromStdString(title));
+}
+
+void frmMain::Close(int exitCode) {
   hide();
   QCoreApplication::exit(exitCode);
+}
+
+std::string frmMain::ToolkitSettings::Get(const std::string& application, const std::string& section,
+                                          const std::string& key) {
+  return toolkit_.GetSetting(QString::fromStdString(application), QString::fromStdString(section),
+                             QString::fromStdString(key))
+      .toStdString();
+}
+
+bool frmMain::ToolkitSettings::Save(const std::string& application, const std::string& section,
+                                    const std::string& key, const std::string& value) {
+  return toolkit_.SaveSetting(QString::fromStdString(application), QString::fromStdString(section),
+                              QString::fromStdString(key), QString::fromStdString(value));
 }
 
 }  // namespace mnemora

@@ -1,22 +1,18 @@
 #pragma once
-// The program's only window: its widgets, dialogs and start-up, with the title
-// list's row map; the workflow itself (the vault, sealing, the commands) is the
-// core's Keeper, which the window owns once start-up has the machine key.
-// Start-up runs in Load() before the window is first shown; every handler is an
-// error edge: an error is shown with its description and the program ends.
+// The program's only window on Linux: its widgets and dialogs, drawn as the
+// keeper's presenter tells them. Every step of the workflow (start-up, the
+// commands, selection, the error edge) is the presenter's; the window forwards
+// its events there.
 
 #include <QWidget>
 
-#include <cstdint>
 #include <filesystem>
-#include <memory>
+#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "core/Keeper.h"
-#include "vault/Vault.h"
-#include "vault/VaultStore.h"
+#include "core/KeeperPresenter.h"
+#include "core/KeeperView.h"
 #include "window/WindowToolkit.h"
 
 class QCloseEvent;
@@ -31,39 +27,23 @@ namespace mnemora {
 class MachinePlatform;
 class PicturePanel;
 
-// The first-run marker in the per-user settings store.
-inline const QString kMarkerApplication = QStringLiteral("Mnemora");
-inline const QString kMarkerSection = QStringLiteral("Pass");
-inline const QString kMarkerKey = QStringLiteral("Value");
-
-inline constexpr char kCaption[] = "Mnemora by Velkor Software";
-
-class frmMain : public QWidget {
+class frmMain : public QWidget, private KeeperView {
  public:
-  // `vaultFolder` holds the vault file (see ChooseVaultFile). `toolkit` and
-  // `platform` (the machine facts; nullptr for this machine's own) must outlive
-  // the window.
-  frmMain(std::filesystem::path vaultFolder, WindowToolkit& toolkit, MachinePlatform* platform = nullptr,
-          QWidget* parent = nullptr);
+  // `chooseVaultFile` names the vault file once the login has succeeded.
+  // `toolkit` and `platform` (the machine facts; nullptr for this machine's own)
+  // must outlive the window.
+  frmMain(std::function<std::filesystem::path()> chooseVaultFile, WindowToolkit& toolkit,
+          MachinePlatform* platform = nullptr, QWidget* parent = nullptr);
   ~frmMain() override;
 
   // The start-up sequence. True when the window may be shown; false when the
   // login was refused or an error ended the program (see ExitCode).
-  bool Load();
+  bool Load() { return presenter_.Start(); }
 
   // True once the program has ended: login refused, Exit, or an error.
-  bool Ended() const { return ended_; }
+  bool Ended() const { return presenter_.Ended(); }
   // 0 for a refused login or Exit, 1 when an error ended the program.
-  int ExitCode() const { return exitCode_; }
-
-  bool IsTitleFree(const std::string& title) const;
-  // The raster of the first entry with this title; empty when there is none.
-  std::string ReadEntryRaster(const std::string& title);
-
-  const std::string& MachineKeyText() const { return machineKey_; }
-  const Vault& VaultState() const;
-  const std::vector<std::int32_t>& RowMap() const { return rowMap_; }
-  std::filesystem::path VaultPath() const { return vaultFile_; }
+  int ExitCode() const { return presenter_.ExitCode(); }
 
   // The controls, named as in the layout.
   QLabel* Label1;
@@ -83,48 +63,41 @@ class frmMain : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The settings store of the toolkit, as the presenter asks for it.
+  class ToolkitSettings final : public SettingsStore {
+   public:
+    explicit ToolkitSettings(WindowToolkit& toolkit) : toolkit_(toolkit) {}
+    std::string Get(const std::string& application, const std::string& section, const std::string& key) override;
+    bool Save(const std::string& application, const std::string& section, const std::string& key,
+              const std::string& value) override;
+
+   private:
+    WindowToolkit& toolkit_;
+  };
+
   void BuildLayout();
-  void ApplyCaptionButtons();
-  void StartUp();
 
-  void cmdAdd_Click();
-  void cmdChange_Click();
-  void cmdDel_Click();
-  void cmdExit_Click();
-  void List1_Click();
+  // KeeperView
+  std::string TitleText() const override;
+  void SetTitleText(const std::string& text) override;
+  std::string PasswordText() const override;
+  void ClearPasswordText() override;
+  void SetRows(const std::vector<std::string>& titles) override;
+  int SelectedRow() const override;
+  std::string RowText(int row) const override;
+  void SetCommandEnabled(KeeperCommand command, bool enabled) override;
+  PictureSurface& Picture() override;
+  void ShowMessage(const std::string& text, const std::string& title, MessageIcon icon) override;
+  std::string AskText(const std::string& prompt, const std::string& title, bool masked) override;
+  bool AskYesNo(const std::string& text, const std::string& title) override;
+  void Close(int exitCode) override;
 
-  // Refills the list after a command and tells where a damaged file was kept.
-  void AfterCommand(const CommandOutcome& outcome);
-  void FillList();
-  // The stored bytes of the title a row shows.
-  std::string RowTitle(int row) const;
-  void ShowTitleTaken();
-  // A command refused before it changed anything: the stop icon, the program's title.
-  void ShowRefusal(const QString& text);
-  int SelectedRow() const;
-  std::int32_t EntryOfRow(int row) const;
-  bool RequireSelection();
+  // Dialogs stand on their own until the window is shown.
+  QWidget* DialogParent();
 
-  // The typed password as UTF-8, wiped by the caller once used.
-  std::string TypedPassword() const;
-
-  // Runs a handler's body; an error is shown and ends the program.
-  template <class Body>
-  void Guarded(Body&& body) noexcept;
-  void EndWithError(const QString& description) noexcept;
-  void EndProgram(int exitCode) noexcept;
-
-  std::filesystem::path vaultFile_;
   WindowToolkit& toolkit_;
-  MachinePlatform* platform_;
-
-  std::string machineKey_;
-  // The workflow, once start-up has the key.
-  std::unique_ptr<Keeper> keeper_;
-  std::vector<std::int32_t> rowMap_;
-
-  bool ended_ = false;
-  int exitCode_ = 0;
+  ToolkitSettings settings_;
+  KeeperPresenter presenter_;
   bool centred_ = false;
 };
 

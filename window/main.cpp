@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QFile>
 
-#include "common/Error.h"
 #include "common/Secrets.h"
 #include "vault/VaultStore.h"
 #include "window/WindowToolkit.h"
@@ -13,20 +12,13 @@
 int main(int argc, char* argv[]) {
   mnemora::DisableCoreDumps();
   QApplication app(argc, argv);
-  QApplication::setApplicationName(mnemora::kProgramTitle);
+  QApplication::setApplicationName(QString::fromUtf8(mnemora::kProgramTitle));
   QGuiApplication::setDesktopFileName(QStringLiteral("org.mnemora.Mnemora"));
 
   mnemora::QtToolkit toolkit;
   const std::filesystem::path programFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-  std::filesystem::path vaultFile;
-  try {
-    vaultFile = mnemora::ChooseVaultFile(programFolder);
-  } catch (const mnemora::Error& error) {
-    toolkit.ShowMessageBox(nullptr, QString::fromStdString(error.Description()), mnemora::kProgramTitle,
-                           mnemora::MessageIcon::Stop);
-    return 1;
-  }
-  mnemora::frmMain window(vaultFile.parent_path(), toolkit);
+  // The vault's place is chosen (and its folder made) only once the login has succeeded.
+  mnemora::frmMain window([programFolder] { return mnemora::ChooseVaultFile(programFolder); }, toolkit);
   if (!window.Load()) return window.ExitCode();
   window.show();
   const int status = QApplication::exec();

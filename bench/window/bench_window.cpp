@@ -84,7 +84,7 @@ struct OpenWindow {
       : key(KeyOf(FakeMachine(machine))),
         fixture(key),
         toolkit(Answering(AccessCode(key))),
-        window(fixture.Folder(), toolkit, &machine) {
+        window([this] { return fixture.Folder() / kVaultFileName; }, toolkit, &machine) {
     loaded = window.Load();
     if (loaded) window.show();
   }
@@ -111,7 +111,7 @@ void BM_Add(benchmark::State& state) {
     window.cmdAdd->click();
   }
   if (toolkit.MessageCount() != 0 || window.Ended()) state.SkipWithError("Add failed");
-  state.counters["entries"] = static_cast<double>(window.VaultState().Entries.size() - 1);
+  state.counters["rows"] = static_cast<double>(window.List1->count());
 }
 BENCHMARK(BM_Add)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "tests/support/ScriptedToolkit.h"
+#include "vault/VaultStore.h"
 #include "window/frmMain.h"
 
 namespace {
@@ -37,7 +38,8 @@ int main(int argc, char* argv[]) {
   if (argc == 4 && std::strcmp(argv[1], "window") == 0) {
     mnemora::testing::ScriptedToolkit toolkit;
     toolkit.answers = {QString::fromUtf8(argv[3])};
-    mnemora::frmMain window(QFile::encodeName(QString::fromLocal8Bit(argv[2])).toStdString(), toolkit);
+    const std::filesystem::path folder = QFile::encodeName(QString::fromLocal8Bit(argv[2])).toStdString();
+    mnemora::frmMain window([folder] { return folder / mnemora::kVaultFileName; }, toolkit);
     window.installEventFilter(&exitOnPaint);
     if (!window.Load()) return 3;
     window.show();

@@ -33,6 +33,18 @@ std::string SampleAlone(const std::string& password) {
   return SamplePasswordRaster(surface, password);
 }
 
+// The raster of the first entry titled `title`, as the keeper opens it; empty
+// when there is none or it does not open.
+std::string RasterOf(Keeper& keeper, const std::string& title) {
+  const Vault& vault = keeper.State();
+  for (std::size_t i = 1; i < vault.Entries.size(); ++i) {
+    if (vault.Entries[i].Title == title) return keeper.OpenEntry(static_cast<std::int32_t>(i)).value_or("");
+  }
+  return "";
+}
+
+std::string Opened(const std::string& key, const std::string& sealed) { return Sealer(key).Open(sealed).value_or(""); }
+
 class KeeperTest : public ScratchFolderTest {
  protected:
   void SetUp() override {
@@ -79,15 +91,15 @@ TEST_F(KeeperTest, AddStoresTheSampledRasterSealedUnderTheKeyAndLookupFindsIt) {
   EXPECT_TRUE(keeper.Add("mail", "Alpha", surface_).saved);
   EXPECT_TRUE(keeper.Add("bank", "Beta", surface_).saved);
   EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"", "mail", "bank"}));
-  EXPECT_EQ(keeper.ReadEntryRaster("bank"), SampleAlone("Beta"));
+  EXPECT_EQ(RasterOf(keeper, "bank"), SampleAlone("Beta"));
   EXPECT_NE(SampleAlone("Alpha"), SampleAlone("Beta"));
-  EXPECT_EQ(keeper.ReadEntryRaster("nothing"), "");
+  EXPECT_EQ(RasterOf(keeper, "nothing"), "");
   EXPECT_EQ(keeper.Titles().RowMap, (std::vector<std::int32_t>{1, 2}));
 
   // What is stored opens under the key in another Keeper.
   Keeper reader(file_, kKeyA);
   reader.Load();
-  EXPECT_EQ(reader.ReadEntryRaster("mail"), SampleAlone("Alpha"));
+  EXPECT_EQ(RasterOf(reader, "mail"), SampleAlone("Alpha"));
 }
 
 TEST_F(KeeperTest, TheTitleRuleIsExactAndCheckedOnTheFreshLoad) {
@@ -122,11 +134,11 @@ TEST_F(KeeperTest, ChangeAndDeleteActOnTheirOwnEntryAndKeepTombstones) {
   EXPECT_EQ(ReadExistingVault(file_).Entries[2].SealedRaster, "");
   EXPECT_EQ(keeper.Titles().RowMap, (std::vector<std::int32_t>{1, 3, 4}));
   // Two entries titled "mail": lookup finds the lower index.
-  EXPECT_EQ(keeper.ReadEntryRaster("mail"), SampleAlone("Alpha"));
+  EXPECT_EQ(RasterOf(keeper, "mail"), SampleAlone("Alpha"));
   // A deleted title can be added again, at the end.
   keeper.Add("gone", "Zeta", surface_);
   EXPECT_EQ(keeper.State().Header.LastIndex, 5);
-  EXPECT_EQ(keeper.ReadEntryRaster("gone"), SampleAlone("Zeta"));
+  EXPECT_EQ(RasterOf(keeper, "gone"), SampleAlone("Zeta"));
   // An index the file no longer holds is an error that changes nothing.
   const std::string before = Read(file_);
   EXPECT_THROW(keeper.Change(9, "x", "y", surface_), Error);
@@ -166,18 +178,18 @@ TEST_F(KeeperTest, APasswordTooWideOrAnEmptyTitleForChangeIsRefusedWithoutTouchi
     EXPECT_EQ(Read(file_), before) << c.name << ": the vault file is byte-identical";
     EXPECT_EQ(surface_.prints, printsBefore) << c.name << ": nothing printed";
     EXPECT_EQ(keeper.Titles().Titles, std::vector<std::string>{"mail"}) << c.name;
-    EXPECT_EQ(keeper.ReadEntryRaster("mail"), SampleAlone("Alpha")) << c.name;
+    EXPECT_EQ(RasterOf(keeper, "mail"), SampleAlone("Alpha")) << c.name;
   }
 
   // What fits is stored whole, and Change still allows a title another entry has.
   ASSERT_TRUE(keeper.Add("bank", fits, surface_).saved);
-  EXPECT_EQ(keeper.ReadEntryRaster("bank"), SampleAlone(fits));
+  EXPECT_EQ(RasterOf(keeper, "bank"), SampleAlone(fits));
   const std::string otherFit(FakeSurface::kFittingBytes, 'w');
   const CommandOutcome changed = keeper.Change(2, "mail", otherFit, surface_);
   EXPECT_TRUE(changed.saved);
   EXPECT_FALSE(changed.titleEmpty || changed.passwordTooWide);
   EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"", "mail", "mail"}));
-  EXPECT_EQ(keeper.Unseal(ReadExistingVault(file_).Entries[2].SealedRaster), SampleAlone(otherFit));
+  EXPECT_EQ(Opened(kKeyA, ReadExistingVault(file_).Entries[2].SealedRaster), SampleAlone(otherFit));
 }
 
 TEST_F(KeeperTest, VerifyTellsWhichEntriesAKeyOpens) {
@@ -224,14 +236,14 @@ TEST_F(KeeperTest, RekeyMovesEveryEntryToTheNewKeyAndBack) {
   }
   Keeper underB(file_, kKeyB);
   underB.Load();
-  EXPECT_EQ(underB.ReadEntryRaster("mail"), SampleAlone("Alpha"));
-  EXPECT_EQ(underB.ReadEntryRaster("bank"), SampleAlone("Gamma"));
-  EXPECT_EQ(underB.Unseal(moved.Entries[4].SealedRaster), SampleAlone("Epsilon"));
+  EXPECT_EQ(RasterOf(underB, "mail"), SampleAlone("Alpha"));
+  EXPECT_EQ(RasterOf(underB, "bank"), SampleAlone("Gamma"));
+  EXPECT_EQ(Opened(kKeyB, moved.Entries[4].SealedRaster), SampleAlone("Epsilon"));
 
   EXPECT_TRUE(RekeyVault(file_, kKeyB, kKeyA).Saved);
   Keeper underA(file_, kKeyA);
   underA.Load();
-  EXPECT_EQ(underA.ReadEntryRaster("bank"), SampleAlone("Gamma"));
+  EXPECT_EQ(RasterOf(underA, "bank"), SampleAlone("Gamma"));
 }
 
 TEST_F(KeeperTest, RekeyWithAWrongOldKeyNamesTheFailingEntriesAndWritesNothing) {

@@ -62,6 +62,7 @@ class FakeSurface final : public PictureSurface {
     return right * kTwipsPerPixel;
   }
   std::int32_t AreaWidth() const override { return kWidth * kTwipsPerPixel; }
+  bool CanDraw(char32_t) const override { return true; }
 
   std::vector<std::string> log;
   std::vector<std::pair<int, int>> ink;

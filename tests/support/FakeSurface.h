@@ -57,6 +57,10 @@ class FakeSurface final : public PictureSurface {
     return static_cast<std::int32_t>(text.size()) * kCellWidth * kTwipsPerPixel;
   }
   std::int32_t AreaWidth() const override { return kWidth * kTwipsPerPixel; }
+  bool CanDraw(char32_t character) const override { return undrawable.find(character) == std::u32string::npos; }
+
+  // The characters this surface's font lacks.
+  std::u32string undrawable = U"\u30D1";
 
   int prints = 0;
 

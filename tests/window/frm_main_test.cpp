@@ -55,8 +55,12 @@ constexpr char kCodeB[] = "1bad";
 
 constexpr char kAlreadyUsed[] = "Password with this description is already used";
 constexpr char kSelectFirst[] = "Select a title in the list first.";
-constexpr char kTooLongForPicture[] =
-    "The password is too long for the picture: only the part that fits would be kept.";
+// How many characters the picture takes, as the message says it.
+std::string TooLongForPicture() {
+  PicturePanel panel;
+  return "The password is too long for the picture: at most " + std::to_string(MaxPasswordCharacters(panel)) +
+         " characters fit.";
+}
 constexpr char kEmptyTitle[] = "The title cannot be empty: an entry without a title is no longer listed.";
 
 // What the surface shows, read back on the raster's grid.
@@ -106,7 +110,7 @@ class WindowTest : public ::testing::Test {
 
   // One start of the program; shown when start-up let it open.
   std::unique_ptr<frmMain> Start(ScriptedToolkit& toolkit, MachinePlatform& machine, bool* opened = nullptr) {
-    auto window = std::make_unique<frmMain>(Folder(), toolkit, &machine);
+    auto window = std::make_unique<frmMain>([this] { return VaultFile(); }, toolkit, &machine);
     const bool ok = window->Load();
     if (opened) *opened = ok;
     if (ok) window->show();
@@ -173,7 +177,6 @@ TEST_F(WindowTest, FirstRunShowsTheCodeTwiceAndOpensAnEmptyVault) {
   bool opened = false;
   auto w = Start(firstRun_, machineA_, &opened);
   ASSERT_TRUE(opened);
-  EXPECT_EQ(w->MachineKeyText(), kKeyA);
 
   ASSERT_EQ(firstRun_.shown.size(), 2u);
   const QString code = kCodeA;
@@ -511,7 +514,7 @@ TEST_F(WindowTest, AddStoresTheSampledRasterSealedUnderTheMachineKey) {
   auto w = Opened();
   Add(*w, "mail", "Secret1");
   EXPECT_EQ(Rows(*w), QStringList{"mail"});
-  EXPECT_EQ(w->RowMap(), std::vector<std::int32_t>{1});
+  EXPECT_EQ(ListTitles(StoredVault()).RowMap, std::vector<std::int32_t>{1});
   EXPECT_TRUE(w->cmdAdd->isEnabled());
 
   const Vault stored = StoredVault();
@@ -528,7 +531,8 @@ TEST_F(WindowTest, AddStoresTheSampledRasterSealedUnderTheMachineKey) {
   clsBlowfish blowfish;
   std::string copy = sealed;
   EXPECT_EQ(huffman.DecodeString(blowfish.DecryptString(copy, kKeyA, false)), shown);
-  EXPECT_EQ(w->txtPass->text(), "Secret1") << "text boxes keep what they show";
+  EXPECT_TRUE(w->txtPass->text().isEmpty()) << "a saved password leaves its box, so it cannot go into another entry";
+  EXPECT_EQ(w->txtName->text(), "mail") << "the title box keeps what it shows";
 }
 
 TEST_F(WindowTest, AddRefusesEmptyAndDuplicateTitlesOnly) {
@@ -569,7 +573,7 @@ TEST_F(WindowTest, DeletedTitleCanBeAddedAgainAtTheEnd) {
   QTest::mouseClick(w->cmdDel, Qt::LeftButton);
   Add(*w, "a", "3");
   EXPECT_EQ(Rows(*w), (QStringList{"b", "a"}));
-  EXPECT_EQ(w->RowMap(), (std::vector<std::int32_t>{2, 3}));
+  EXPECT_EQ(ListTitles(StoredVault()).RowMap, (std::vector<std::int32_t>{2, 3}));
   const Vault stored = StoredVault();
   EXPECT_EQ(stored.Header.LastIndex, 3);
   EXPECT_TRUE(stored.Entries[1].Title.empty() && stored.Entries[1].SealedRaster.empty());
@@ -580,7 +584,6 @@ TEST_F(WindowTest, EmptyPasswordShowsAsBareWood) {
   Add(*w, "blank", "");
   EXPECT_EQ(GridOf(*w->picPass), std::string(kRasterLength, '1'));
   Select(*w, 0);
-  EXPECT_EQ(w->ReadEntryRaster("blank"), std::string(kRasterLength, '1'));
   EXPECT_EQ(GridOf(*w->picPass), std::string(kRasterLength, '1'));
   // Wood, not white: the bitmap is drawn.
   EXPECT_NE(w->picPass->ReadPoint(300, 300), 0xFFFFFF);
@@ -596,7 +599,7 @@ TEST_F(WindowTest, ChangeAndDeleteActOnTheRowsOwnEntryPastTombstones) {
     Select(*w, static_cast<int>(Rows(*w).indexOf(title)));
     QTest::mouseClick(w->cmdDel, Qt::LeftButton);
   }
-  EXPECT_EQ(w->RowMap(), (std::vector<std::int32_t>{3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14}));
+  EXPECT_EQ(ListTitles(StoredVault()).RowMap, (std::vector<std::int32_t>{3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14}));
 
   // Row 9 (the tenth) shows entry 13: change it.
   Select(*w, 9);
@@ -623,7 +626,7 @@ TEST_F(WindowTest, ChangeAndDeleteActOnTheRowsOwnEntryPastTombstones) {
   EXPECT_TRUE(stored.Entries[14].Title.empty());
   EXPECT_TRUE(stored.Entries[14].SealedRaster.empty());
   EXPECT_EQ(stored.Entries[13].Title, "renamed");
-  EXPECT_EQ(w->RowMap().back(), 13);
+  EXPECT_EQ(ListTitles(StoredVault()).RowMap.back(), 13);
   EXPECT_EQ(w->List1->count(), 10);
   EXPECT_NE(before, VaultBytes());
 }
@@ -637,11 +640,13 @@ TEST_F(WindowTest, TwoRowsWithTheSameTitle) {
   w->txtPass->setText("Third");
   QTest::mouseClick(w->cmdChange, Qt::LeftButton);
   ASSERT_EQ(Rows(*w), (QStringList{"a", "a"}));
-  EXPECT_EQ(w->RowMap(), (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(ListTitles(StoredVault()).RowMap, (std::vector<std::int32_t>{1, 2}));
 
-  // Either row shows the entry with the lower index.
-  Select(*w, 1);
+  // Each row shows its own entry.
+  Select(*w, 0);
   EXPECT_EQ(GridOf(*w->picPass), SampleAlone("First"));
+  Select(*w, 1);
+  EXPECT_EQ(GridOf(*w->picPass), SampleAlone("Third"));
 
   // Change on the second row acts on entry 2.
   Select(*w, 1);
@@ -670,11 +675,11 @@ TEST_F(WindowTest, TooLongPasswordsAndAnEmptyTitleForChangeAreRefusedAndTheTyped
     bool change;  // Change on the selected row, or Add
     QString title;
     QString password;
-    const char* message;
+    std::string message;
   } cases[] = {
-      {"Add, too long", false, "bank", tooLong, kTooLongForPicture},
-      {"Add, far too long", false, "bank", QString(300, 'W'), kTooLongForPicture},
-      {"Change, too long", true, "renamed", tooLong, kTooLongForPicture},
+      {"Add, too long", false, "bank", tooLong, TooLongForPicture()},
+      {"Add, far too long", false, "bank", QString(300, 'W'), TooLongForPicture()},
+      {"Change, too long", true, "renamed", tooLong, TooLongForPicture()},
       {"Change to an empty title", true, "", "Short", kEmptyTitle},
   };
   for (const auto& c : cases) {
@@ -691,7 +696,7 @@ TEST_F(WindowTest, TooLongPasswordsAndAnEmptyTitleForChangeAreRefusedAndTheTyped
     QTest::mouseClick(button, Qt::LeftButton);
 
     ASSERT_EQ(login.shown.size(), shown + 1) << c.name;
-    EXPECT_EQ(login.shown.back().text, c.message) << c.name;
+    EXPECT_EQ(login.shown.back().text.toStdString(), c.message) << c.name;
     EXPECT_EQ(login.shown.back().title, "Mnemora") << c.name;
     EXPECT_EQ(login.shown.back().icon, MessageIcon::Stop) << c.name;
     EXPECT_EQ(VaultBytes(), before) << c.name << ": the vault is unchanged";
@@ -709,7 +714,8 @@ TEST_F(WindowTest, TooLongPasswordsAndAnEmptyTitleForChangeAreRefusedAndTheTyped
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(login.shown.size(), shown + 1) << c.name;
     EXPECT_EQ(Rows(*w), c.change ? QStringList{"renamed"} : (QStringList{"mail", "bank"})) << c.name;
-    EXPECT_EQ(w->ReadEntryRaster(c.change ? "renamed" : "bank"), SampleAlone("Short")) << c.name;
+    Select(*w, c.change ? 0 : 1);
+    EXPECT_EQ(GridOf(*w->picPass), SampleAlone("Short")) << c.name;
   }
 }
 
@@ -758,10 +764,9 @@ TEST_F(WindowTest, SelectionDrawsTheRasterAndWritesNothing) {
   EXPECT_EQ(GridOf(*w->picPass), SampleAlone("Beta"));
   EXPECT_EQ(VaultBytes(), before);
   EXPECT_EQ(fs::last_write_time(VaultFile()), modified);
-  EXPECT_TRUE(w->ReadEntryRaster("three").empty());
 }
 
-TEST_F(WindowTest, EntrySealedUnderAnotherKeyShowsTheCodecErrorAndEnds) {
+TEST_F(WindowTest, EntriesSealedUnderAnotherKeyAreToldAndTheProgramGoesOn) {
   {
     auto w = Opened();
     Add(*w, "foreign", "Secret");
@@ -773,30 +778,28 @@ TEST_F(WindowTest, EntrySealedUnderAnotherKeyShowsTheCodecErrorAndEnds) {
   bool opened = false;
   auto w = Start(other, machineB_, &opened);
   ASSERT_TRUE(opened);
-  EXPECT_EQ(w->MachineKeyText(), kKeyB);
   ASSERT_EQ(Rows(*w), QStringList{"foreign"});
-
-  // What the codec says about this entry under key B.
-  std::string expected;
-  try {
-    std::string sealed = StoredVault().Entries[1].SealedRaster;
-    clsBlowfish blowfish;
-    clsHuffman huffman;
-    huffman.DecodeString(blowfish.DecryptString(sealed, kKeyB, false));
-  } catch (const Error& error) {
-    expected = error.Description();
-  }
-  ASSERT_FALSE(expected.empty()) << "decoding under another key must fail";
+  // Start-up says once that nothing opens under this key, and where the way out is.
+  ASSERT_EQ(other.MessageCount(), 1);
+  EXPECT_TRUE(other.shown.back().text.contains("None of the entries")) << other.shown.back().text.toStdString();
+  EXPECT_TRUE(other.shown.back().text.contains("Moving to a new machine, or after a firmware update"));
 
   Select(*w, 0);
-  ASSERT_EQ(other.MessageCount(), 1);
-  EXPECT_EQ(other.shown.back().text.toStdString(), expected);
-  EXPECT_EQ(other.shown.back().icon, MessageIcon::Stop);
-  EXPECT_EQ(other.shown.back().title, "Mnemora");
-  EXPECT_TRUE(w->Ended());
-  EXPECT_EQ(w->ExitCode(), 1);
-  EXPECT_FALSE(w->isVisible());
+  ASSERT_EQ(other.MessageCount(), 2);
+  EXPECT_TRUE(other.shown.back().text.startsWith("This entry was sealed under another machine key"))
+      << other.shown.back().text.toStdString();
+  EXPECT_EQ(other.shown.back().icon, MessageIcon::Warning);
+  EXPECT_EQ(GridOf(*w->picPass), std::string(kRasterLength, '1')) << "no dots";
+  EXPECT_EQ(w->picPass->ReadPoint(300, 300), static_cast<std::int32_t>(kColorWhite)) << "blank, not wood";
+  EXPECT_FALSE(w->Ended());
+  EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(VaultBytes(), before);
+
+  // An entry added under this key opens; the other still says why it does not.
+  Add(*w, "local", "Mine");
+  Select(*w, 1);
+  EXPECT_EQ(GridOf(*w->picPass), SampleAlone("Mine"));
+  EXPECT_EQ(other.MessageCount(), 2);
 }
 
 TEST_F(WindowTest, ErrorDuringACommandEndsWithItsDescriptionAndKeepsTheFile) {

@@ -198,4 +198,8 @@ void PicturePanel::paintEvent(QPaintEvent* event) {
   painter.drawImage(QRect(contentsRect().topLeft(), QSize(kAreaWidth, kAreaHeight)), area_);
 }
 
+bool PicturePanel::CanDraw(char32_t character) const {
+  return QFontMetrics(font_).inFontUcs4(static_cast<uint>(character));
+}
+
 }  // namespace mnemora

@@ -41,6 +41,7 @@ class PicturePanel : public QFrame, public PictureSurface {
   PictureHandle LoadBitmap101() override;
   std::int32_t PrintedWidth(const std::string& utf8Text) const override;
   std::int32_t AreaWidth() const override { return kAreaWidth * kTwipsPerPixel; }
+  bool CanDraw(char32_t character) const override;
   void ReadPoints(std::span<const TwipPoint> points, std::span<std::int32_t> colors) const override;
 
   // The drawing area as it stands (kAreaWidth x kAreaHeight, one pixel per 15 twips).
