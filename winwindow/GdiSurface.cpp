@@ -157,6 +157,15 @@ std::int32_t GdiSurface::PrintedWidth(const std::string& utf8Text) const {
   return reach * kTwipsPerPixel;
 }
 
+bool GdiSurface::CanDraw(char32_t character) const {
+  // GDI looks glyphs up by UTF-16 unit; the password font has none beyond the
+  // Basic Multilingual Plane.
+  if (character > 0xFFFF || (character >= 0xD800 && character <= 0xDFFF)) return false;
+  const auto unit = static_cast<wchar_t>(character);
+  WORD glyph = 0xFFFF;
+  return GetGlyphIndicesW(dc_, &unit, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) == 1 && glyph != 0xFFFF;
+}
+
 bool GdiSurface::PixelOf(std::int32_t x, std::int32_t y, int& px, int& py) {
   px = TwipsToPixels(x);
   py = TwipsToPixels(y);

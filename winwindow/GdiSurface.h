@@ -43,6 +43,7 @@ class GdiSurface : public PictureSurface {
   PictureHandle LoadBitmap101() override;
   std::int32_t PrintedWidth(const std::string& utf8Text) const override;
   std::int32_t AreaWidth() const override { return kAreaWidth * kTwipsPerPixel; }
+  bool CanDraw(char32_t character) const override;
   void ReadPoints(std::span<const TwipPoint> points, std::span<std::int32_t> colors) const override;
 
   // The memory DC holding the drawing area (kAreaWidth x kAreaHeight).

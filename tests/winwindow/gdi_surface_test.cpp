@@ -20,7 +20,7 @@ namespace {
 constexpr std::int32_t kInk = 0x000000;
 constexpr std::int32_t kPaper = 0xFFFFFF;
 
-class GdiSurfaceTest : public testing::Test {
+class GdiSurfaceTest : public ::testing::Test {
  protected:
   PictureFont font_;
   GdiSurface surface_{GetModuleHandleW(nullptr), font_.FaceName(), 0x00F0F0F0};
@@ -171,6 +171,14 @@ TEST_F(GdiSurfaceTest, RedrawnDotsLandOnTheSampledPixelsOverTheWood) {
   // The bare wood for a raster without ink.
   DrawPasswordRaster(surface_, std::string(kRasterLength, '1'));
   EXPECT_EQ(static_cast<std::uint32_t>(surface_.ReadPoint(0, 0)), file.bgr[0]);
+}
+
+TEST_F(GdiSurfaceTest, DrawsTheCharactersItsFontHas) {
+  for (char32_t c : {U'A', U'z', U'0', U'~', U'\u0416', U'\u00E9'}) EXPECT_TRUE(surface_.CanDraw(c)) << static_cast<std::uint32_t>(c);
+  // A private-use character and one beyond the Basic Multilingual Plane have no glyph.
+  EXPECT_FALSE(surface_.CanDraw(U'\uE000'));
+  EXPECT_FALSE(surface_.CanDraw(U'\U0001F600'));
+  EXPECT_FALSE(FirstUndrawableCharacter(surface_, "Mnemora \xD0\x96 42").has_value());
 }
 
 TEST_F(GdiSurfaceTest, EveryChangeIsReported) {

@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "core/KeeperPresenter.h"
+#include "core/MachineKey.h"
+#include "picture/PasswordRaster.h"
+#include "tests/support/FakeKeeperView.h"
+#include "tests/support/MemoryPlatform.h"
+#include "tests/support/ScratchFolder.h"
 #include "winwindow/KeeperWindow.h"
 #include "winwindow/Layout.h"
 #include "winwindow/PictureFont.h"
@@ -34,7 +39,7 @@ class ScriptedDialogs : public DialogBoxes {
   bool yes = false;
 };
 
-class KeeperWindowTest : public testing::Test {
+class KeeperWindowTest : public ::testing::Test {
  protected:
   PictureFont font_;
   ScriptedDialogs dialogs_;
@@ -158,6 +163,128 @@ TEST_F(KeeperWindowTest, DialogsCarryTheirTitlesAndAnEmptyOneIsTheProgramsTitle)
   EXPECT_EQ(window_.AskText("Please insert you confidencial password:", "Login", true), "AbCd");
   ASSERT_EQ(dialogs_.prompts.size(), 1u);
   EXPECT_EQ(dialogs_.prompts[0], L"Login: Please insert you confidencial password: (masked)");
+}
+
+// The window with the real presenter over a vault in a scratch folder, driven
+// through its controls as a person would: typing into the boxes, clicking,
+// the arrow keys in the list.
+class KeeperWindowWorkflowTest : public ScratchFolderTest {
+ protected:
+  void SetUp() override {
+    ScratchFolderTest::SetUp();
+    machine_.SetVolumeSerial(0x2468ACE0u);
+    code_ = AccessCode(DeriveMachineKey(machine_));
+  }
+
+  struct Session {
+    Session(MemoryPlatform& machine, mnemora::testing::MemorySettings& settings, std::filesystem::path vault)
+        : presenter(window, settings, machine, [vault] { return vault; }) {
+      window.Attach(presenter);
+    }
+    void Type(int id, const wchar_t* text) { SetWindowTextW(window.Control(id), text); }
+    void Click(int id) { SendMessageW(window.Control(id), BM_CLICK, 0, 0); }
+    void Key(int id, WPARAM key) {
+      SetFocus(window.Control(id));
+      SendMessageW(window.Control(id), WM_KEYDOWN, key, 0);
+      SendMessageW(window.Control(id), WM_KEYUP, key, 0);
+    }
+    std::wstring Text(int id) {
+      wchar_t text[256] = {};
+      GetWindowTextW(window.Control(id), text, 256);
+      return text;
+    }
+    std::string Grid() {
+      std::string raster;
+      for (int k = 0; k < kRasterLength; ++k) {
+        const TwipPoint p = RasterGridPoint(k);
+        raster.push_back(window.Surface().ReadPoint(p.X, p.Y) == 0 ? '0' : '1');
+      }
+      return raster;
+    }
+
+    PictureFont font;
+    ScriptedDialogs dialogs;
+    KeeperWindow window{GetModuleHandleW(nullptr), font.FaceName(), dialogs};
+    KeeperPresenter presenter;
+  };
+
+  MemoryPlatform machine_;
+  mnemora::testing::MemorySettings settings_;
+  std::string code_;
+};
+
+TEST_F(KeeperWindowWorkflowTest, FirstRunShowsTheCodeTwiceThenAddAndTheArrowKeysDrawTheEntry) {
+  Session first(machine_, settings_, At("data.mn"));
+  ASSERT_TRUE(first.presenter.Start());
+  ASSERT_EQ(first.dialogs.messages.size(), 2u);
+  const std::wstring code = ToWide(code_);
+  EXPECT_NE(first.dialogs.messages[0].find(L"CONFIDENCIAL INFO: Your password for this program is '" + code + L"'"),
+            std::wstring::npos);
+  EXPECT_EQ(first.dialogs.messages[1], L"CONFIDENCIAL INFO: YOU PASS IS: '" + code + L"'. SAVE IT PLEASE!!!");
+  EXPECT_TRUE(first.dialogs.prompts.empty());
+  EXPECT_EQ(settings_.Get("Mnemora", "Pass", "Value"), "1");
+
+  first.Type(kTxtName, L"Mail");
+  first.Type(kTxtPass, L"Secret42");
+  first.Click(kCmdAdd);
+  first.Type(kTxtName, L"Bank");
+  first.Type(kTxtPass, L"Other 7");
+  first.Click(kCmdAdd);
+  ASSERT_EQ(SendMessageW(first.window.Control(kList1), LB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(first.window.RowText(0), "Mail");
+  EXPECT_EQ(first.window.SelectedRow(), -1);
+  // The picture shows the typed password printed on white until a title is selected.
+  const std::string printed = first.Grid();
+  EXPECT_EQ(printed, SamplePasswordRaster(first.window.Surface(), "Other 7"));
+
+  // Down in the list selects the first row and draws its entry, as a click does.
+  first.Key(kList1, VK_DOWN);
+  EXPECT_EQ(first.window.SelectedRow(), 0);
+  EXPECT_EQ(first.Text(kTxtName), L"Mail");
+  const std::string mail = first.Grid();
+  first.Key(kList1, VK_DOWN);
+  EXPECT_EQ(first.window.SelectedRow(), 1);
+  EXPECT_EQ(first.Text(kTxtName), L"Bank");
+  const std::string bank = first.Grid();
+  EXPECT_NE(mail, bank);
+  GdiSurface alone(GetModuleHandleW(nullptr), first.font.FaceName(), 0xFFFFFF);
+  EXPECT_EQ(mail, SamplePasswordRaster(alone, "Secret42"));
+  EXPECT_EQ(bank, SamplePasswordRaster(alone, "Other 7"));
+  // Drawn on wood: a grid point without a dot is not white.
+  EXPECT_NE(first.window.Surface().ReadPoint(6241, 1), 0xFFFFFF);
+}
+
+TEST_F(KeeperWindowWorkflowTest, LaterStartsAskForTheCodeInAMaskedBoxAndAWrongOneEndsIt) {
+  {
+    Session first(machine_, settings_, At("data.mn"));
+    ASSERT_TRUE(first.presenter.Start());
+    first.Type(kTxtName, L"Mail");
+    first.Type(kTxtPass, L"Secret42");
+    first.Click(kCmdAdd);
+  }
+  {
+    Session again(machine_, settings_, At("data.mn"));
+    std::string upper = code_;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    again.dialogs.answer = ToWide(upper);
+    ASSERT_TRUE(again.presenter.Start());
+    ASSERT_EQ(again.dialogs.prompts.size(), 1u);
+    EXPECT_EQ(again.dialogs.prompts[0], L"Login: Please insert you confidencial password: (masked)");
+    EXPECT_TRUE(again.dialogs.messages.empty());
+    EXPECT_EQ(again.window.RowText(0), "Mail");
+    again.Click(kCmdExit);
+    EXPECT_TRUE(again.presenter.Ended());
+    EXPECT_EQ(again.presenter.ExitCode(), 0);
+    EXPECT_EQ(again.window.Handle(), nullptr);
+  }
+  for (const std::wstring& wrong : std::vector<std::wstring>{L"", L" " + ToWide(code_), L"zzzz"}) {
+    Session refused(machine_, settings_, At("data.mn"));
+    refused.dialogs.answer = wrong;
+    EXPECT_FALSE(refused.presenter.Start());
+    EXPECT_EQ(refused.presenter.ExitCode(), 0);
+    EXPECT_TRUE(refused.dialogs.messages.empty());
+    EXPECT_FALSE(IsWindowVisible(refused.window.Handle()));
+  }
 }
 
 }  // namespace

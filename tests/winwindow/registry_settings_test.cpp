@@ -12,7 +12,7 @@ namespace mnemora::win {
 namespace {
 
 // An application name of the test's own, removed before and after.
-class RegistrySettingsTest : public testing::Test {
+class RegistrySettingsTest : public ::testing::Test {
  protected:
   void SetUp() override { Remove(); }
   void TearDown() override { Remove(); }
