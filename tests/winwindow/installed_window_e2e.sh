@@ -153,6 +153,20 @@ xdotool key Tab Tab Tab space  # Change, Delete, Exit
 wait_exit "$program"
 check "Exit ends the program with 0" test $? -eq 0
 
+echo "== the installed tool on Windows paths"
+tool="$dir_win\\mnemora-tool.exe"
+vault_win=$(winepath -w "$vault")
+check "verify --vault with a Windows path" \
+  test "$(wine "$tool" verify --vault "$vault_win" 2> /dev/null | tr -d '\r')" = "$(printf '1\tok\tMail')"
+mkdir -p "$drive_c/e2e/a folder"
+printf 'Mnemora on Windows\n' > "$drive_c/e2e/a folder/text.txt"
+wine "$tool" he3-encode 'C:\e2e\a folder\text.txt' 'C:\e2e\a folder\text.he3' \
+  && wine "$tool" he3-decode 'C:\e2e\a folder\text.he3' 'C:/e2e/a folder/back.txt'
+check "he3-encode and he3-decode between Windows paths" cmp -s "$drive_c/e2e/a folder/text.txt" "$drive_c/e2e/a folder/back.txt"
+wine "$tool" encrypt --key-file 'C:\e2e\machine.key' 'C:\e2e\a folder\text.txt' 'C:\e2e\a folder\text.enc' \
+  && wine "$tool" decrypt --key-file 'C:\e2e\machine.key' 'C:\e2e\a folder\text.enc' 'C:\e2e\a folder\text.dec'
+check "encrypt and decrypt with a key file on a Windows path" cmp -s "$drive_c/e2e/a folder/text.txt" "$drive_c/e2e/a folder/text.dec"
+
 echo "== restart with the right code"
 wine "$dir_win\\mnemora.exe" &
 program=$!
