@@ -1,117 +1,26 @@
 #include "common/FileIo.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <system_error>
-#include <thread>
 
 #include "common/Error.h"
-
-#ifdef _WIN32
-#include <direct.h>
-#include <io.h>
-#include <windows.h>
-// <windows.h> renames ReplaceFile to ReplaceFileA; ours is a different function.
-#undef ReplaceFile
-#else
-#include <pwd.h>
-#include <sys/file.h>
-#include <unistd.h>
-#endif
+#include "common/FileIoSystem.h"
 
 namespace mnemora {
 namespace fs = std::filesystem;
+using namespace sys;
 
 namespace {
 
 std::string Describe(const std::string& what, const fs::path& path, int err) {
-  return what + " '" + path.string() + "': " + std::generic_category().message(err);
+  return what + " '" + path.string() + "': " + ErrorText(err);
 }
-
-#ifdef _WIN32
-int OpenForReading(const fs::path& p) { return _wopen(p.c_str(), _O_RDONLY | _O_BINARY); }
-long long ReadSome(int fd, char* to, std::size_t n) {
-  return _read(fd, to, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
-}
-long long LengthOf(int fd) {
-  const long long end = _lseeki64(fd, 0, SEEK_END);
-  return end < 0 || _lseeki64(fd, 0, SEEK_SET) != 0 ? -1 : end;
-}
-int OpenNew(const fs::path& p) {
-  return _wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-int OpenOrCreate(const fs::path& p) {
-  return _wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
-    const int n = _write(fd, data, chunk);
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-bool SyncFile(int fd) { return _commit(fd) == 0; }
-bool CloseFile(int fd) { return _close(fd) == 0; }
-bool RenameOver(const fs::path& from, const fs::path& to) {
-  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-bool SetPrivateMode(int, const fs::path&) { return true; }  // the folder's access list decides
-#else
-int OpenForReading(const fs::path& p) { return ::open(p.c_str(), O_RDONLY | O_CLOEXEC); }
-long long ReadSome(int fd, char* to, std::size_t n) {
-  for (;;) {
-    const ssize_t got = ::read(fd, to, n);
-    if (got >= 0 || errno != EINTR) return got;
-  }
-}
-long long LengthOf(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-}
-int OpenNew(const fs::path& p) { return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); }
-int OpenOrCreate(const fs::path& p) { return ::open(p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600); }
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-bool SyncFile(int fd) { return ::fsync(fd) == 0; }
-bool CloseFile(int fd) { return ::close(fd) == 0; }
-bool RenameOver(const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
-// The temporary file starts 0600; replacing a file keeps its user and group bits.
-bool SetPrivateMode(int fd, const fs::path& target) {
-  struct stat st {};
-  if (::stat(target.c_str(), &st) != 0) return errno == ENOENT || ::fchmod(fd, 0600) == 0;
-  return ::fchmod(fd, st.st_mode & 0770) == 0;
-}
-#endif
 
 }  // namespace
-
-#ifdef _WIN32
-bool SyncFolder(const fs::path&) { return true; }  // MOVEFILE_WRITE_THROUGH already waits for the rename
-#else
-bool SyncFolder(const fs::path& folder) {
-  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return false;
-  const bool ok = ::fsync(dfd) == 0;
-  ::close(dfd);
-  return ok;
-}
-#endif
 
 fs::path FolderOf(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
 
@@ -125,15 +34,6 @@ fs::path TemporarySibling(const fs::path& target) {
   name += ".tmp-";
   name += suffix;
   return target.parent_path() / name;
-}
-
-fs::path AccountHomeFolder() {
-#ifdef _WIN32
-  return {};
-#else
-  const passwd* user = ::getpwuid(::getuid());
-  return user && user->pw_dir ? fs::path(user->pw_dir) : fs::path();
-#endif
 }
 
 bool PathExists(const fs::path& path) noexcept {
@@ -258,7 +158,11 @@ void ReplaceFile(const fs::path& target, std::string_view content, const std::st
     throw Error(kErrDeviceIo, source, Describe(what, target, err ? err : EIO));
   };
 
-  if (!SetPrivateMode(fd, target)) fail("Cannot set the permissions of the file replacing", errno);
+  // Private whatever the umask, and whatever the replaced file allowed: the
+  // group bits of an earlier build's vault are not carried over.
+  if (!MakePrivate(fd)) fail("Cannot set the permissions of the file replacing", errno);
+  // Root saving another user's file leaves it theirs.
+  if (!GiveTo(fd, OwnerOf(target))) fail("Cannot change the owner of the file replacing", errno);
   constexpr std::size_t kChunk = 1 << 20;
   for (std::size_t at = 0; at < content.size(); at += kChunk) {
     const std::size_t n = std::min(kChunk, content.size() - at);
@@ -277,7 +181,8 @@ void ReplaceFile(const fs::path& target, std::string_view content, const std::st
   }
 }
 
-void WriteNewFile(const fs::path& path, std::string_view content, const std::string& source) {
+void WriteNewFile(const fs::path& path, std::string_view content, const std::string& source,
+                  const FileOwner& owner) {
   errno = 0;
   int fd = OpenNew(path);
   if (fd < 0) {
@@ -292,6 +197,8 @@ void WriteNewFile(const fs::path& path, std::string_view content, const std::str
     RemoveFile(path);
     throw Error(kErrDeviceIo, source, Describe(what, path, err ? err : EIO));
   };
+  if (!MakePrivate(fd)) fail("Cannot set the permissions of", errno);
+  if (!GiveTo(fd, owner)) fail("Cannot change the owner of", errno);
   errno = 0;
   if (!WriteAll(fd, content.data(), content.size())) fail("Cannot write", errno);
   if (!SyncFile(fd)) fail("Cannot flush", errno);
@@ -312,11 +219,7 @@ void CreatePrivateFolder(const fs::path& folder, const std::string& source) {
   std::error_code ec;
   if (fs::is_directory(folder, ec)) return;
   if (!folder.parent_path().empty()) fs::create_directories(folder.parent_path(), ec);
-#ifdef _WIN32
-  const bool made = ::_wmkdir(folder.c_str()) == 0;
-#else
-  const bool made = ::mkdir(folder.c_str(), 0700) == 0;
-#endif
+  const bool made = MakeFolder(folder);
   if (!made && !(errno == EEXIST && fs::is_directory(folder, ec))) {
     throw Error(kErrPathFileAccess, source, Describe("Cannot create the folder", folder, errno ? errno : EIO));
   }
@@ -341,15 +244,17 @@ bool IsReadOnlyForOwner(const fs::path& path) {
   return (status.permissions() & fs::perms::owner_write) == fs::perms::none;
 }
 
-int GroupAndOtherBits(const fs::path& path) noexcept {
-#ifdef _WIN32
-  (void)path;
-  return 0;
-#else
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return -1;
-  return static_cast<int>(st.st_mode & 077);
-#endif
+void RefuseUnsafeName(const fs::path& path, const FileOwner& owner, const std::string& what,
+                      const std::string& source) {
+  const std::string why = UnsafeReason(path, owner);
+  if (!why.empty()) throw Error(kErrPathFileAccess, source, what + " '" + path.string() + "' " + why + "; it is left alone");
+}
+
+void RenameDurably(const fs::path& from, const fs::path& to, const std::string& source) {
+  if (!RenameOver(from, to)) throw Error(kErrPathFileAccess, source, Describe("Cannot replace", to, errno ? errno : EIO));
+  if (!SyncFolder(FolderOf(to))) {
+    throw Error(kErrDeviceIo, source, Describe("Cannot sync the folder of", to, errno ? errno : EIO));
+  }
 }
 
 bool MakeHardLink(const fs::path& existing, const fs::path& link) noexcept {
@@ -380,53 +285,6 @@ bool IsTemporarySuffix(std::string_view suffix) noexcept {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   }
   return true;
-}
-
-FileLock::FileLock(const fs::path& lockFile, std::chrono::milliseconds wait, const std::string& source,
-                   const std::string& busyText) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-#ifdef _WIN32
-  HANDLE h = CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    throw Error(kErrPathFileAccess, source, Describe("Cannot open the lock file", lockFile, EACCES));
-  }
-  for (;;) {
-    OVERLAPPED at{};
-    if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) break;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      CloseHandle(h);
-      throw Error(kErrVaultBusy, source, busyText);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  handle_ = reinterpret_cast<std::intptr_t>(h);
-#else
-  const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) throw Error(kErrPathFileAccess, source, Describe("Cannot open the lock file", lockFile, errno));
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      const int err = errno;
-      ::close(fd);
-      throw Error(kErrPathFileAccess, source, Describe("Cannot lock", lockFile, err));
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::close(fd);
-      throw Error(kErrVaultBusy, source, busyText);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  handle_ = fd;
-#endif
-}
-
-FileLock::~FileLock() {
-#ifdef _WIN32
-  CloseHandle(reinterpret_cast<HANDLE>(handle_));  // closing releases the lock
-#else
-  ::close(static_cast<int>(handle_));  // closing releases the lock
-#endif
 }
 
 }  // namespace mnemora

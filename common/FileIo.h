@@ -1,7 +1,7 @@
 #pragma once
 // The program's one file-system layer: whole-file reading, atomic whole-file
-// replacement, exclusive creation, links, modes and an advisory lock. Every
-// per-platform file call lives in FileIo.cpp.
+// replacement, exclusive creation, links, modes, owners and an advisory lock.
+// The calls that differ per system live in FileIoPosix.cpp and FileIoWindows.cpp.
 
 #include <chrono>
 #include <cstddef>
@@ -18,6 +18,29 @@ namespace mnemora {
 // The home folder the system's account database gives this user; empty when
 // there is none (and on Windows, where folders come from elsewhere).
 std::filesystem::path AccountHomeFolder();
+
+// Whom a file belongs to. On POSIX a user and a group id; -1 stands for whoever
+// runs the program. On Windows always -1: files there belong to the user who
+// runs the program, and nothing is given away.
+struct FileOwner {
+  std::int64_t user = -1;
+  std::int64_t group = -1;
+};
+
+// The owner of the file at `path` (links followed); -1s when there is none.
+FileOwner OwnerOf(const std::filesystem::path& path) noexcept;
+
+// Raises Error (kErrPathFileAccess, with `source`) when something stands at
+// `path` that the program must not write through or replace: a symbolic link
+// (or another reparse point), anything but a regular file, or a file belonging to
+// another user than `owner`. `what` names it in the message ("The lock file").
+// Nothing at `path` is fine.
+void RefuseUnsafeName(const std::filesystem::path& path, const FileOwner& owner, const std::string& what,
+                      const std::string& source);
+
+// True when this process may write files for `owner`: it runs as that user, or
+// may give files away (root).
+bool MayActFor(const FileOwner& owner) noexcept;
 
 // True when the length of the file at `path` can be queried; false on any failure.
 bool PathExists(const std::filesystem::path& path) noexcept;
@@ -79,17 +102,21 @@ bool SyncFolder(const std::filesystem::path& folder);
 // target's folder (private to the user from its first byte), which is then
 // renamed over the target. A failure at any step, a mode that cannot be set and a
 // folder that cannot be synced included, raises Error (with `source`), removes the
-// temporary file and leaves the target as it was. A new file is 0600; an existing
-// one keeps its user and group bits, never any for others.
+// temporary file and leaves the target as it was. The new file is always private
+// (0600 on POSIX, an owner-only access list on Windows), whatever the old one's
+// mode, and belongs to the old one's owner (given before the rename; when that
+// cannot be done, nothing is replaced).
 void ReplaceFile(const std::filesystem::path& target, std::string_view content, const std::string& source,
                  const ReplaceOptions& options = {});
 
-// Creates `path` holding `content`, 0600 from its first byte and synced, and
-// never replaces anything already there (an existing path of any kind raises
-// Error with kErrPathFileAccess and "already exists").
-void WriteNewFile(const std::filesystem::path& path, std::string_view content, const std::string& source);
+// Creates `path` holding `content`, private from its first byte (0600; owner-only
+// on Windows), given to `owner` and synced, and never replaces anything already
+// there (an existing path of any kind raises Error with kErrPathFileAccess and
+// "already exists"). On a failure nothing is left at `path`.
+void WriteNewFile(const std::filesystem::path& path, std::string_view content, const std::string& source,
+                  const FileOwner& owner = {});
 
-// Creates an empty 0600 file at `path` unless one is there; never cuts one.
+// Creates an empty private file at `path` unless one is there; never cuts one.
 void CreateEmptyFile(const std::filesystem::path& path, const std::string& source);
 
 // Creates the folder and any missing parents; the last one 0700 when it is new.
@@ -104,9 +131,10 @@ std::filesystem::path ResolveLinks(const std::filesystem::path& path, const std:
 // say so, whoever runs the program).
 bool IsReadOnlyForOwner(const std::filesystem::path& path);
 
-// Permission bits others have on the file (mode & 077 on POSIX; 0 elsewhere), or
-// -1 when it cannot be asked.
-int GroupAndOtherBits(const std::filesystem::path& path) noexcept;
+// True when only the file's owner may open it (mode 0600 or narrower on POSIX).
+// On Windows, where the answer would take reading its access list, false: callers
+// then copy rather than link.
+bool IsPrivateToOwner(const std::filesystem::path& path) noexcept;
 
 // A second name for the same file, made without copying. False when the file
 // system cannot do it (the caller then copies).
@@ -115,6 +143,10 @@ bool MakeHardLink(const std::filesystem::path& existing, const std::filesystem::
 // Removes a file; a missing one is fine. False on any other failure.
 bool RemoveFile(const std::filesystem::path& path) noexcept;
 
+// Renames `from` over `to` (replacing whatever file is there) and makes the
+// rename durable. Raises Error (with `source`) on a failure; `from` then stays.
+void RenameDurably(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& source);
+
 // The names of the entries of `folder` that begin with `prefix` (none when the
 // folder cannot be read).
 std::vector<std::string> NamesStartingWith(const std::filesystem::path& folder, std::string_view prefix);
@@ -122,15 +154,17 @@ std::vector<std::string> NamesStartingWith(const std::filesystem::path& folder, 
 // The suffix ReplaceFile gives its temporary files: ".tmp-" and 16 hex digits.
 bool IsTemporarySuffix(std::string_view suffix) noexcept;
 
-// An exclusive lock held on a lock file (created 0600 if missing) for the
-// object's life. Other holders in this or another process wait for it.
+// An exclusive lock held on a lock file for the object's life. Other holders in
+// this or another process wait for it. The lock file is created private and given
+// to `owner` when missing; it is never opened through a symbolic link.
 class FileLock {
  public:
-  // Tries for up to `wait`; raises Error (kErrPathFileAccess, with `busyText` as the
-  // description) when the lock stays taken, and Error when the lock file cannot
-  // be opened.
+  // Tries for up to `wait`; raises Error (kErrVaultBusy, with `busyText` as the
+  // description) when the lock stays taken, and Error (kErrPathFileAccess) naming
+  // the lock file when it cannot be opened, is a link or anything but a regular
+  // file, or belongs to another user than `owner`.
   FileLock(const std::filesystem::path& lockFile, std::chrono::milliseconds wait, const std::string& source,
-           const std::string& busyText);
+           const std::string& busyText, const FileOwner& owner = {});
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();

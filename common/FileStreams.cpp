@@ -10,6 +10,7 @@
 
 #include "common/Error.h"
 #include "common/FileIo.h"
+#include "common/FileIoSystem.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -26,9 +27,6 @@ namespace {
 
 #ifdef _WIN32
 int OpenForReading(const fs::path& p) { return _wopen(p.c_str(), _O_RDONLY | _O_BINARY); }
-int CreatePrivate(const fs::path& p) {
-  return _wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
 bool IsRegular(int fd, std::uint64_t& size, bool& directory) {
   struct _stat64 st {};
   if (_fstat64(fd, &st) != 0) return false;
@@ -71,10 +69,6 @@ int RenameOver(const fs::path& from, const fs::path& to) {
 }
 #else
 int OpenForReading(const fs::path& p) { return ::open(p.c_str(), O_RDONLY | O_CLOEXEC); }
-// O_NOFOLLOW and O_EXCL: a link planted at the temporary name is never followed.
-int CreatePrivate(const fs::path& p) {
-  return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-}
 bool IsRegular(int fd, std::uint64_t& size, bool& directory) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
@@ -233,7 +227,8 @@ OutputFile::OutputFile(const fs::path& target, Existing existing, std::string so
   CheckTarget();
   for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
     temp_ = TemporarySibling(target_);
-    fd_ = CreatePrivate(temp_);
+    // Private from its first byte, never through a link planted at the name.
+    fd_ = sys::OpenNew(temp_);
     if (fd_ < 0 && errno != EEXIST) break;
   }
   if (fd_ < 0) throw Error(kErrPathFileAccess, source_, FileFailure("Cannot write", target_, errno));

@@ -1,6 +1,5 @@
 #include "core/KeeperPresenter.h"
 
-#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -11,6 +10,7 @@
 #include "common/Text.h"
 #include "core/Keeper.h"
 #include "core/MachineKey.h"
+#include "machine/MachinePlatform.h"
 #include "picture/PasswordRaster.h"
 #include "picture/PictureSurface.h"
 
@@ -54,12 +54,6 @@ std::string Undrawable(char32_t character) {
          ", which the picture cannot draw: it would be stored as an empty box. Use other characters.";
 }
 
-// Lower-case ASCII letters; the code is hexadecimal digits, so nothing else matters.
-std::string Lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // A typed password, wiped when it goes out of scope.
 struct TypedPassword {
   explicit TypedPassword(const KeeperView& view) : text(view.PasswordText()) {}
@@ -71,7 +65,7 @@ struct TypedPassword {
 
 }  // namespace
 
-KeeperPresenter::KeeperPresenter(KeeperView& view, SettingsStore& settings, MachinePlatform& platform,
+KeeperPresenter::KeeperPresenter(KeeperView& view, SettingsStore& settings, MachinePlatform* platform,
                                  std::function<std::filesystem::path()> chooseVaultFile,
                                  std::chrono::milliseconds lockWait)
     : view_(view),
@@ -143,9 +137,8 @@ void KeeperPresenter::RunCommand(KeeperCommand command, Body&& body) {
 }
 
 void KeeperPresenter::StartUp() {
-  std::string key = DeriveMachineKey(platform_);
-  const std::string code = AccessCode(key);
-  if (!Login(code)) {
+  std::string key = DeriveMachineKey(platform_ ? *platform_ : SystemPlatform());
+  if (!Login(key)) {
     Wipe(key);
     End(0);
     return;
@@ -158,8 +151,9 @@ void KeeperPresenter::StartUp() {
   TellWhenNoEntryOpens();
 }
 
-bool KeeperPresenter::Login(const std::string& code) {
+bool KeeperPresenter::Login(const std::string& key) {
   if (settings_.Get(kMarkerApplication, kMarkerSection, kMarkerKey).empty()) {
+    const std::string code = AccessCode(key);
     view_.ShowMessage("Your password for this program is '" + code +
                           "'. Please save this info!!! This text is VERY CONFIDENCIAL",
                       kCodeBoxTitle, MessageIcon::Warning);
@@ -172,8 +166,8 @@ bool KeeperPresenter::Login(const std::string& code) {
     return true;
   }
   std::string answer = view_.AskText("Please insert you confidencial password:", "Login", true);
-  // Letter case does not matter; spaces do. Cancel answers "", which never matches.
-  const bool accepted = Lowered(answer) == Lowered(code);
+  // Cancel answers "", which never matches.
+  const bool accepted = AccessCodeMatches(answer, key);
   Wipe(answer);
   return accepted;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/KeeperView.h"
+#include "vault/Vault.h"
 #include "vault/VaultStore.h"
 
 namespace mnemora {
@@ -25,12 +26,16 @@ class Keeper;
 class MachinePlatform;
 struct CommandOutcome;
 
+// The most UTF-16 units a window's title box takes: any such title's UTF-8 form
+// (at most three bytes a unit) fits the vault's 16-bit length field.
+inline constexpr int kTitleMaxUnits = static_cast<int>((kVaultFieldLimit - 1) / 3);
+
 class KeeperPresenter {
  public:
   // `chooseVaultFile` names the vault file; it is called only once the login
   // has succeeded, so a refused start creates nothing. `platform` gives the
-  // machine facts. All must outlive the presenter.
-  KeeperPresenter(KeeperView& view, SettingsStore& settings, MachinePlatform& platform,
+  // machine facts (nullptr: this machine's own). All must outlive the presenter.
+  KeeperPresenter(KeeperView& view, SettingsStore& settings, MachinePlatform* platform,
                   std::function<std::filesystem::path()> chooseVaultFile,
                   std::chrono::milliseconds lockWait = kVaultLockWait);
   ~KeeperPresenter();
@@ -56,7 +61,7 @@ class KeeperPresenter {
  private:
   void StartUp();
   // Shows the code on a first run, asks for it later; false when refused.
-  bool Login(const std::string& code);
+  bool Login(const std::string& key);
   // An empty or damaged vault beside a backup holding entries: offers the backup.
   void OfferBackup();
   void TellWhenNoEntryOpens();
@@ -82,7 +87,7 @@ class KeeperPresenter {
 
   KeeperView& view_;
   SettingsStore& settings_;
-  MachinePlatform& platform_;
+  MachinePlatform* platform_;
   std::function<std::filesystem::path()> chooseVaultFile_;
   std::chrono::milliseconds lockWait_;
 

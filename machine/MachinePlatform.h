@@ -5,6 +5,7 @@
 // in-memory one (tests/support/MemoryPlatform.h).
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,11 @@ class MachinePlatform {
 
 // The implementation for the operating system the program was built for.
 MachinePlatform& SystemPlatform();
+
+// The folder that holds this program's file, with its name's bytes exactly as the
+// system gives them (a name that is not UTF-8 included): the place of a portable
+// vault. Empty when the system cannot tell.
+std::filesystem::path ProgramFolder();
 
 // Text and bytes in the system ANSI code page (UTF-8 on Linux, read leniently so
 // that no byte is dropped).

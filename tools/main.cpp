@@ -83,6 +83,7 @@ std::string OverallHelp() {
   std::string out =
       "usage: mnemora-tool COMMAND [OPTIONS] [ARGS...]\n"
       "       mnemora-tool COMMAND --help\n"
+      "       mnemora-tool --version\n"
       "\n"
       "commands:\n";
   for (const auto& [name, command] : Registry()) {
@@ -128,6 +129,12 @@ int PrintRequestedHelp(const std::string& text) {
   }
   return kExitOk;
 }
+
+constexpr const char* kVersion =
+    "mnemora-tool " MNEMORA_VERSION "\n"
+    "License GPL-3.0-or-later: GNU GPL version 3 or later <https://www.gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 int UnknownCommand(const std::string& name) {
   std::fprintf(stderr, "mnemora-tool: unknown command '%s'\n\n%s", name.c_str(), OverallHelp().c_str());
@@ -185,6 +192,14 @@ int main(int argc, char** argv) {
     const auto it = Registry().find(args[0]);
     if (it == Registry().end()) return UnknownCommand(args[0]);
     return PrintRequestedHelp(CommandHelp(it->second));
+  }
+  if (name == "--version") {
+    if (!args.empty()) {
+      std::fputs("usage: mnemora-tool --version\n", stderr);
+      return kExitUsage;
+    }
+    std::fputs(kVersion, stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitOk : kExitFailed;
   }
   const auto it = Registry().find(name);
   if (it == Registry().end()) return UnknownCommand(name);

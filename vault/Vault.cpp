@@ -93,7 +93,7 @@ Vault ReadRecords(Source& source, const std::string& name, const std::string& wh
   // All the entries at once, blank until read: growing the default one would
   // allocate twice.
   Vault vault{.Header = {.LastIndex = last}, .Entries = std::vector<VaultEntry>(static_cast<std::size_t>(last) + 1)};
-  vault.NotAVault = std::string_view(reinterpret_cast<const char*>(header), 3) != kMagic;
+  vault.NotAVault = std::memcmp(header, kMagic.data(), kMagic.size()) != 0;
   for (auto& entry : vault.Entries) {
     if (!ReadField(source, entry.Title) || !ReadField(source, entry.SealedRaster)) {
       vault.CutShort = true;
@@ -170,9 +170,21 @@ void SaveVault(const fs::path& file, Vault& vault, const ReplaceOptions& options
   ReplaceOptions durable = options;
   durable.durable = true;
   ReplaceFile(file, bytes, "SaveVault", durable);
+  vault.CutShort = false;
+  vault.NotAVault = false;
 }
 
 void SaveVault(const fs::path& file, Vault& vault) { SaveVault(file, vault, ReplaceOptions{}); }
+
+std::size_t LiveEntryCount(const Vault& vault) {
+  std::size_t live = 0;
+  const std::size_t last = std::min(vault.Entries.empty() ? 0 : vault.Entries.size() - 1,
+                                    static_cast<std::size_t>(std::max<std::int32_t>(vault.Header.LastIndex, 0)));
+  for (std::size_t i = 1; i <= last; ++i) live += vault.Entries[i].Title.empty() ? 0 : 1;
+  return live;
+}
+
+bool IsEmptyOrDamaged(const Vault& vault) { return vault.Entries.size() <= 1 || vault.CutShort || vault.NotAVault; }
 
 TitleList ListTitles(const Vault& vault) {
   // Bounded by the array as well, so a header out of step with it cannot read past the end.
@@ -191,12 +203,6 @@ TitleList ListTitles(const Vault& vault) {
     list.RowMap.push_back(static_cast<std::int32_t>(i));
   }
   return list;
-}
-
-std::size_t LiveEntryCount(const Vault& vault) {
-  std::size_t count = 0;
-  for (std::size_t i = 1; i < vault.Entries.size(); ++i) count += vault.Entries[i].Title.empty() ? 0 : 1;
-  return count;
 }
 
 }  // namespace mnemora

@@ -7,7 +7,8 @@
 // then records 0..LastIndex, each a 16-bit title length, the title's bytes, a
 // 16-bit sealed length and the sealed bytes. Bytes after the last record are
 // ignored; a file cut off inside its records loads with the rest blank and is
-// marked CutShort.
+// marked CutShort, and one whose tag is not "MN" and a zero byte (zero-filled by
+// a crash, say) loads all the same and is marked NotAVault.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,13 +36,19 @@ struct Vault {
   std::vector<VaultEntry> Entries{1};  // indexes 0 .. LastIndex; record 0 is blank
   // The file ended inside its records: the entries past the cut loaded blank.
   bool CutShort = false;
-  // The file is not empty, but its first bytes are not the vault's tag (a file
-  // zeroed by a crash, say): whatever loaded from it is not to be trusted.
+  // The file was not empty, but its first three bytes were not the tag: whatever
+  // it held was read as a vault all the same.
   bool NotAVault = false;
 };
 
-// The entries 1..LastIndex that have a title.
+// The entries 1..LastIndex that have a title (those the list shows).
 std::size_t LiveEntryCount(const Vault& vault);
+
+// True when the vault holds no record after record 0 (it loaded from a missing,
+// empty or header-only file) or was found damaged (CutShort, NotAVault): the
+// vault's backup may then be the only good copy. A vault whose entries were all
+// deleted still holds their records and is neither.
+bool IsEmptyOrDamaged(const Vault& vault);
 
 // A title or sealed field must be shorter than this to fit its 16-bit length.
 inline constexpr std::size_t kVaultFieldLimit = 65535;

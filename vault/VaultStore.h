@@ -6,12 +6,19 @@
 // Beside the vault file (beside its target when it is a symbolic link):
 //   data.mn.lock               the lock file; the vault itself cannot carry the lock,
 //                              since every save renames a new file over it
-//   data.mn.bak                the file as it was before the last save
-//   data.mn.damaged-<time>     the bytes of a file found cut short, kept before the
-//                              first save over it
-// All of them are private to the user (0600).
+//   data.mn.bak                the file as it was before the last save, replaced
+//                              only once the new vault is durably in place, and
+//                              never by a vault that loaded empty or damaged (or
+//                              did not grow from it) while it holds entries
+//   data.mn.damaged-<time>     the bytes of a file found damaged (cut short, or not
+//                              a vault), kept before the first save over them
+// All of them, and the temporary files of a save, are private to the vault's
+// owner (0600, or an owner-only access list on Windows) and belong to that owner,
+// also when root saves. A lock, backup or temporary name that is a symbolic link
+// or belongs to another user is refused, and nothing is written through it.
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -28,17 +35,19 @@ inline constexpr std::chrono::milliseconds kVaultLockWait{5000};
 
 // The vault file the program uses: data.mn in `programFolder` when something is
 // there (portable use, and vaults made by earlier builds), otherwise data.mn in
-// the per-user data folder, which is created 0700 when missing. On Windows the
-// program's folder always.
+// the per-user data folder, which is created private when missing.
 std::filesystem::path ChooseVaultFile(const std::filesystem::path& programFolder);
 
-// The per-user data folder: $XDG_DATA_HOME/Mnemora, or ~/.local/share/Mnemora
-// when XDG_DATA_HOME is unset, empty or relative. `xdgDataHome` and `home` stand
-// for those environment variables (nullptr when unset). Nothing is created.
+// The per-user data folder on Linux: $XDG_DATA_HOME/Mnemora, or
+// $HOME/.local/share/Mnemora when XDG_DATA_HOME is unset, empty or relative, with
+// the account's home folder when HOME is unset, empty or relative too.
+// `xdgDataHome` and `home` stand for those environment variables (nullptr when
+// unset). Nothing is created.
 std::filesystem::path PerUserDataFolder(const char* xdgDataHome, const char* home);
-// The same from this process's environment.
+// The per-user data folder of this process: the above from its environment on
+// Linux; %LOCALAPPDATA%\Mnemora on Windows.
 std::filesystem::path PerUserDataFolder();
-// data.mn in the per-user data folder, which is created 0700 when missing.
+// data.mn in the per-user data folder, which is created private (0700) when missing.
 std::filesystem::path PerUserVaultFile();
 
 // What one locked update did.
@@ -61,14 +70,19 @@ class VaultStore {
   // Under the lock: loads the file afresh into `vault`, lets `change` alter it and
   // saves it when `change` answers true (else the file is not touched). A file
   // the user made read-only is refused ("... is read-only") before anything is
-  // written. A second holder of the lock is waited for, up to the lock wait.
+  // written, and so is a vault of another user unless root saves it. A second
+  // holder of the lock is waited for, up to the lock wait.
   VaultUpdate Update(Vault& vault, const std::function<bool(Vault&)>& change) const;
 
-  // The entries with a title in the backup; 0 when it is missing or unreadable.
+  // The entries with a title in the backup; 0 when it is missing, unreadable,
+  // not a regular file or damaged. Never raises.
   std::size_t BackupEntryCount() const;
-  // Under the lock: keeps the vault's bytes as a damaged copy when the file is
-  // not empty (its path is returned; empty when nothing was kept), then replaces
-  // the vault with the backup's bytes. The backup stays.
+
+  // Under the lock: puts the backup's bytes in place of the vault file
+  // (atomically and durably, private, the vault owner's), after keeping the
+  // current file's bytes as a damaged copy when it is not empty. Answers that
+  // copy's path, or an empty path when nothing was kept. The backup stays. A
+  // missing or damaged backup raises Error, and nothing is written.
   std::filesystem::path RestoreBackup() const;
 
   // The sibling files, for the file as named (links resolved).
@@ -79,5 +93,11 @@ class VaultStore {
   std::filesystem::path file_;
   std::chrono::milliseconds lockWait_;
 };
+
+// One line for people when `loaded` (the vault as the store's file was just
+// loaded) is empty or damaged while the backup holds entries: "The vault file
+// '...' is empty, but its backup '...' holds 3 entries ...". Empty when there is
+// nothing to say.
+std::string BackupWarning(const VaultStore& store, const Vault& loaded);
 
 }  // namespace mnemora

@@ -14,9 +14,7 @@
 
 #include <utility>
 
-#include "machine/MachinePlatform.h"
 #include "resources/Resources.h"
-#include "vault/Vault.h"
 #include "window/WindowPlacement.h"
 #include "window/surface/PicturePanel.h"
 
@@ -26,9 +24,6 @@ namespace {
 
 constexpr std::uint32_t kPeach = 0x00C0E0FF;  // 0x00BBGGRR
 
-// The longest title whose UTF-8 form still fits the vault's 16-bit length field:
-// a UTF-16 code unit takes at most three bytes.
-constexpr int kTitleMaxUnits = static_cast<int>((kVaultFieldLimit - 1) / 3);
 
 // Clears a text's characters in place before it is freed.
 void Wipe(QString& secret) {
@@ -62,21 +57,25 @@ frmMain::frmMain(std::function<std::filesystem::path()> chooseVaultFile, WindowT
                           Qt::MSWindowsFixedSizeDialogHint),
       toolkit_(toolkit),
       settings_(toolkit),
-      presenter_(*this, settings_, platform ? *platform : SystemPlatform(), std::move(chooseVaultFile)) {
+      presenter_(*this, settings_, platform, std::move(chooseVaultFile)) {
   BuildLayout();
 }
 
 frmMain::~frmMain() = default;
 
-void frmMain::BuildLayout() {
-  setWindowTitle(QString::fromUtf8(kCaption));
-  setWindowIcon(QIcon(QString::fromUtf8(kWindowIconResource)));
-  setFixedSize(TwipsToPixels(6510), TwipsToPixels(3270));
+QFont frmMain::WindowFont() {
   // A small font of our own, so that the texts fit the places the layout gives
   // them whatever the desktop's default is.
   QFont font(QStringLiteral("Liberation Sans"));
   font.setPointSizeF(8.25);
-  setFont(font);
+  return font;
+}
+
+void frmMain::BuildLayout() {
+  setWindowTitle(QString::fromUtf8(kCaption));
+  setWindowIcon(QIcon(QString::fromUtf8(kWindowIconResource)));
+  setFixedSize(TwipsToPixels(6510), TwipsToPixels(3270));
+  setFont(WindowFont());
 
   Label2 = new QLabel(QStringLiteral("Title:"), this);
   Place(Label2, 120, 240, 495, 255);

@@ -16,6 +16,7 @@
 #include "window/WindowToolkit.h"
 
 class QCloseEvent;
+class QFont;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -35,6 +36,9 @@ class frmMain : public QWidget, private KeeperView {
   frmMain(std::function<std::filesystem::path()> chooseVaultFile, WindowToolkit& toolkit,
           MachinePlatform* platform = nullptr, QWidget* parent = nullptr);
   ~frmMain() override;
+
+  // The window's own font, whatever the desktop's default; its dialogs take it too.
+  static QFont WindowFont();
 
   // The start-up sequence. True when the window may be shown; false when the
   // login was refused or an error ended the program (see ExitCode).

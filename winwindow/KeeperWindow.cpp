@@ -112,6 +112,8 @@ KeeperWindow::KeeperWindow(HINSTANCE instance, const wchar_t* pictureFace, Dialo
     throw Error(kErrWindow, "KeeperWindow", "The window cannot be created");
   }
   CreateControls();
+  // Any title the box takes fits the vault's length field.
+  SendMessageW(Control(kTxtName), EM_LIMITTEXT, static_cast<WPARAM>(kTitleMaxUnits), 0);
   ApplyDpi(static_cast<int>(GetDpiForWindow(window_)));
   HWND picture = Control(kPicPass);
   // One repaint request covers every change until the next paint: a redrawing

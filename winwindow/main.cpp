@@ -11,7 +11,6 @@
 #include "common/Error.h"
 #include "common/Secrets.h"
 #include "core/KeeperPresenter.h"
-#include "machine/WindowsPlatform.h"
 #include "vault/VaultStore.h"
 #include "winwindow/Dialogs.h"
 #include "winwindow/KeeperWindow.h"
@@ -39,9 +38,9 @@ int Run(HINSTANCE instance) {
   mnemora::win::SystemDialogs dialogs(instance);
   mnemora::win::KeeperWindow window(instance, font.FaceName(), dialogs);
   mnemora::win::RegistrySettings settings;
-  mnemora::WindowsPlatform platform;
   const std::filesystem::path programFolder = ProgramFolder();
-  mnemora::KeeperPresenter presenter(window, settings, platform,
+  // The machine facts are this machine's own (no platform given).
+  mnemora::KeeperPresenter presenter(window, settings, nullptr,
                                      [programFolder] { return mnemora::ChooseVaultFile(programFolder); });
   window.Attach(presenter);
   if (!presenter.Start()) return presenter.ExitCode();

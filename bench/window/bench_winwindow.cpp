@@ -60,7 +60,7 @@ struct Open {
   Open(MemoryPlatform& machine, mnemora::testing::MemorySettings& settings, const std::filesystem::path& vault,
        const std::wstring& code)
       : dialogs(code), window(GetModuleHandleW(nullptr), font.FaceName(), dialogs),
-        presenter(window, settings, machine, [vault] { return vault; }) {
+        presenter(window, settings, &machine, [vault] { return vault; }) {
     window.Attach(presenter);
   }
   win::PictureFont font;

@@ -9,6 +9,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace mnemora {
@@ -68,13 +69,13 @@ mode_t ModeOf(const fs::path& path) {
   return st.st_mode & 07777;
 }
 
-TEST_F(FileIoTest, ReplacedAndNewFilesAreNeverOpenToOthers) {
+TEST_F(FileIoTest, ReplacedAndNewFilesArePrivateWhateverTheOldMode) {
   const mode_t old = ::umask(022);
   struct Case {
     mode_t before;  // 0: no file yet
     mode_t after;
   };
-  const Case cases[] = {{0, 0600}, {0640, 0640}, {0666, 0660}, {0604, 0600}, {0600, 0600}};
+  const Case cases[] = {{0, 0600}, {0640, 0600}, {0666, 0600}, {0604, 0600}, {0600, 0600}, {0400, 0600}};
   for (const Case& c : cases) {
     const fs::path target = dir_ / "data.bin";
     fs::remove(target);
@@ -119,6 +120,93 @@ TEST_F(FileIoTest, LinksAreFollowedToTheFileTheyName) {
   EXPECT_EQ(ResolveLinks(dir_ / "real" / "f", "test"), dir_ / "real" / "f");
   EXPECT_EQ(ResolveLinks(dir_ / "dangling", "test"), dir_ / "missing");
   EXPECT_THROW(ResolveLinks(dir_ / "loop", "test"), Error);
+}
+
+// An owner that is not whoever runs the tests (root here, so files can be given away).
+constexpr uid_t kOtherUser = 4242;
+constexpr gid_t kOtherGroup = 4343;
+
+struct Stat {
+  explicit Stat(const fs::path& path) { EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path; }
+  struct stat st {};
+};
+
+TEST_F(FileIoTest, UnsafeNamesAreRefusedWithTheirNameAndLeftAlone) {
+  Write(dir_ / "victim", "precious");
+  fs::create_symlink(dir_ / "victim", dir_ / "link");
+  fs::create_symlink(dir_ / "nowhere", dir_ / "dangling");
+  fs::create_directory(dir_ / "folder");
+  Write(dir_ / "mine", "");
+  struct Case {
+    const char* name;
+    const char* why;  // nullptr: accepted
+  };
+  const Case cases[] = {{"link", "is a symbolic link"},       {"dangling", "is a symbolic link"},
+                        {"folder", "is not a regular file"},   {"mine", nullptr},
+                        {"missing", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      RefuseUnsafeName(dir_ / c.name, FileOwner{}, "The backup file", "test");
+      EXPECT_EQ(c.why, nullptr) << "accepted";
+    } catch (const Error& e) {
+      ASSERT_NE(c.why, nullptr) << e.Description();
+      EXPECT_EQ(e.Description(), "The backup file '" + (dir_ / c.name).string() + "' " + c.why + "; it is left alone");
+    }
+  }
+  EXPECT_EQ(Read(dir_ / "victim"), "precious");
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+}
+
+TEST_F(FileIoTest, ALockFileIsNeverOpenedThroughALink) {
+  Write(dir_ / "victim", "precious");
+  fs::create_symlink(dir_ / "victim", dir_ / "to-file.lock");
+  fs::create_symlink(dir_ / "created", dir_ / "dangling.lock");
+  for (const char* name : {"to-file.lock", "dangling.lock"}) {
+    try {
+      const FileLock lock(dir_ / name, std::chrono::milliseconds(0), "test", "busy");
+      ADD_FAILURE() << name << ": locked";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Description(), "Cannot use the lock file '" + (dir_ / name).string() + "': it is a symbolic link");
+    }
+  }
+  EXPECT_EQ(Read(dir_ / "victim"), "precious");
+  EXPECT_FALSE(SomethingAt(dir_ / "created")) << "nothing is created through a link";
+}
+
+// Root may act for another user: what it writes for them is theirs.
+TEST_F(FileIoTest, RootWritesAnotherUsersFilesAsTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give files away";
+  const FileOwner other{kOtherUser, kOtherGroup};
+  const fs::path target = dir_ / "data.bin";
+  Write(target, "old");
+  ASSERT_EQ(::chown(target.c_str(), kOtherUser, kOtherGroup), 0);
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  ReplaceFile(target, "new", "test");
+  WriteNewFile(dir_ / "copy", "x", "test", other);
+  { const FileLock lock(dir_ / "data.lock", std::chrono::milliseconds(0), "test", "busy", other); }
+  for (const char* name : {"data.bin", "copy", "data.lock"}) {
+    const Stat s(dir_ / name);
+    EXPECT_EQ(s.st.st_uid, kOtherUser) << name;
+    EXPECT_EQ(s.st.st_gid, kOtherGroup) << name;
+    EXPECT_EQ(s.st.st_mode & 07777, 0600u) << name;
+  }
+  EXPECT_EQ(Read(target), "new");
+  EXPECT_EQ(OwnerOf(target).user, kOtherUser);
+
+  // A lock root left behind earlier is given back; one of a third user is refused.
+  const FileOwner third{kOtherUser + 1, kOtherGroup};
+  Write(dir_ / "root.lock", "");
+  { const FileLock lock(dir_ / "root.lock", std::chrono::milliseconds(0), "test", "busy", other); }
+  EXPECT_EQ(Stat(dir_ / "root.lock").st.st_uid, kOtherUser);
+  try {
+    const FileLock lock(dir_ / "root.lock", std::chrono::milliseconds(0), "test", "busy", third);
+    ADD_FAILURE() << "locked";
+  } catch (const Error& e) {
+    EXPECT_NE(e.Description().find("root.lock': it belongs to another user"), std::string::npos) << e.Description();
+  }
+  EXPECT_THROW(RefuseUnsafeName(target, third, "The backup file", "test"), Error);
+  EXPECT_NO_THROW(RefuseUnsafeName(target, other, "The backup file", "test"));
 }
 #endif
 

@@ -52,7 +52,7 @@ std::string GridOf(const PictureSurface& surface) {
 // One window: a view, its settings and a presenter on a machine.
 struct Window {
   Window(MemoryPlatform& machine, MemorySettings& settings, fs::path vault)
-      : presenter(view, settings, machine, [this, vault] {
+      : presenter(view, settings, &machine, [this, vault] {
           ++vaultChosen;
           return vault;
         }, kShortWait) {}

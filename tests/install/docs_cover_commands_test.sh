@@ -13,7 +13,7 @@ commands=$(help_commands "$tool")
 
 page=$(render_man "$manpage")
 offered=$(complete_words mnemora-tool "" | sort)
-check "completion offers exactly the commands and --help" "$offered" "$(printf '%s\n' $commands --help | sort)"
+check "completion offers exactly the commands, --help and --version" "$offered" "$(printf '%s\n' $commands --help --version | sort)"
 
 while read -r command options; do
   grep -Eq "^ +mnemora-tool $command( |\$)" <<< "$page" \

@@ -27,6 +27,8 @@ check "Section" "$(field Section)" "utils"
 check "Architecture" "$(field Architecture)" "$(dpkg --print-architecture)"
 grep -Eq '^[^<>]+ <[^@<> ]+@[^@<> ]+\.[a-z]+>$' <<< "$(field Maintainer)" \
   || { echo "FAIL Maintainer is not 'Name <address>': $(field Maintainer)"; fail=1; }
+# A home page only where the program is published (MNEMORA_HOMEPAGE).
+check "Homepage" "$(field Homepage)" "$(sed -n 's/^MNEMORA_HOMEPAGE:STRING=//p' "$build/CMakeCache.txt")"
 description=$(field Description)
 [ "$(wc -l <<< "$description")" -ge 3 ] || { echo "FAIL Description has no long text: $description"; fail=1; }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "vault/VaultStore.h"
 
 #ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +40,12 @@ class VaultStoreTest : public ScratchFolderTest {
       v.Entries.push_back({title, sealed});
       return true;
     });
+  }
+  // The bytes of a good vault holding `titles`.
+  static std::string VaultOf(const std::vector<std::string>& titles) {
+    Vault vault;
+    for (const std::string& title : titles) vault.Entries.push_back({title, std::string(40, 's')});
+    return VaultBytes(vault, "test");
   }
   static std::vector<std::string> Titles(const Vault& vault) {
     std::vector<std::string> titles;
@@ -90,6 +99,126 @@ TEST_F(VaultStoreTest, CutShortFileIsKeptAsADamagedCopyBeforeTheFirstSave) {
   // The next save finds a whole file and keeps no further copy.
   EXPECT_FALSE(Append(store, "Post").damagedCopy.has_filename());
   EXPECT_EQ(NamesStartingWith(dir_, "data.mn.damaged-").size(), 1u);
+}
+
+// What a crash or a full disk may leave as the vault, beside a good backup.
+struct LostVaultCase {
+  const char* name;
+  std::optional<std::string> bytes;  // nullopt: no file
+  bool damaged;                      // kept as a damaged copy before the save
+  const char* state;                 // as the warning says it
+};
+
+TEST_F(VaultStoreTest, AnEmptyOrDamagedVaultNeverCostsTheBackupItsEntries) {
+  const std::string good = VaultOf({"Mail", "Bank", "Shop"});
+  const LostVaultCase cases[] = {
+      {"missing", std::nullopt, false, "is empty"},
+      {"empty", std::string(), false, "is empty"},
+      {"header only", std::string("MN\0\0\0\0\0\0\0\0\0", 11), false, "is empty"},
+      {"zero-filled", std::string(good.size(), '\0'), true, "is damaged (it does not start as a vault file does)"},
+      {"cut short", good.substr(0, good.size() - 20), true, "is damaged (cut short)"},
+  };
+  for (const LostVaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : NamesStartingWith(dir_, "data.mn")) fs::remove(At(name));
+    Write(At("data.mn.bak"), good);
+    if (c.bytes) Write(file_, *c.bytes);
+    const VaultStore store(file_);
+    const Vault loaded = store.Load();
+    EXPECT_TRUE(IsEmptyOrDamaged(loaded));
+    EXPECT_EQ(store.BackupEntryCount(), 3u);
+    EXPECT_EQ(BackupWarning(store, loaded), "The vault file '" + file_.string() + "' " + c.state + ", but its backup '" +
+                                                At("data.mn.bak").string() +
+                                                "' holds 3 entries; copy the backup over the vault to restore them.");
+
+    const VaultUpdate update = Append(store, "Post");
+    EXPECT_EQ(Read(store.BackupFile()), good) << "the backup keeps its entries";
+    EXPECT_EQ(update.damagedCopy.empty(), !c.damaged);
+    if (c.damaged) {
+      EXPECT_EQ(Read(update.damagedCopy), *c.bytes);
+    }
+    EXPECT_EQ(Titles(store.Load()).back(), "Post");
+    EXPECT_EQ(BackupWarning(store, store.Load()), "") << "a vault with entries raises no warning";
+  }
+}
+
+TEST_F(VaultStoreTest, AVaultStartedAfreshKeepsTheOldBackupUntilItOutgrowsIt) {
+  const std::string good = VaultOf({"Mail", "Bank"});
+  Write(At("data.mn.bak"), good);
+  const VaultStore store(file_);
+  store.Load();  // the vault was lost: it starts empty
+  Append(store, "One");
+  Append(store, "Two");  // a vault with as many records as the backup may replace it
+  EXPECT_EQ(Read(store.BackupFile()), good);
+  const std::string withTwo = Read(file_);
+  Append(store, "Three");
+  EXPECT_EQ(Read(store.BackupFile()), withTwo);
+}
+
+TEST_F(VaultStoreTest, ABackupWithoutEntriesIsReplacedAsUsual) {
+  const VaultStore store(file_);
+  // Backups that count no entries: none, empty, only deleted ones, not a vault at all.
+  const std::optional<std::string> backups[] = {std::nullopt, std::string(), VaultOf({""}), std::string(40, '\x7f')};
+  for (const auto& backup : backups) {
+    fs::remove(store.BackupFile());
+    if (backup) Write(store.BackupFile(), *backup);
+    EXPECT_EQ(store.BackupEntryCount(), 0u);
+    Write(file_, "");
+    EXPECT_EQ(BackupWarning(store, store.Load()), "");
+    Append(store, "Mail");
+    EXPECT_EQ(Read(store.BackupFile()), "") << "the empty vault became the backup";
+  }
+}
+
+TEST_F(VaultStoreTest, RestoringTheBackupKeepsTheDamagedVaultAside) {
+  const std::string good = VaultOf({"Mail", "Bank"});
+  const std::string zeros(good.size(), '\0');
+  Write(At("data.mn.bak"), good);
+  Write(file_, zeros);
+  const VaultStore store(file_);
+  const fs::path kept = store.RestoreBackup();
+  EXPECT_EQ(kept.parent_path(), dir_);
+  EXPECT_EQ(kept.filename().string().rfind("data.mn.damaged-", 0), 0u) << kept;
+  EXPECT_EQ(Read(kept), zeros);
+  EXPECT_EQ(Read(file_), good);
+  EXPECT_EQ(Read(store.BackupFile()), good) << "the backup stays";
+  EXPECT_EQ(BackupWarning(store, store.Load()), "");
+
+  // An empty vault has nothing worth keeping.
+  Write(file_, "");
+  EXPECT_TRUE(store.RestoreBackup().empty());
+  EXPECT_EQ(Read(file_), good);
+  EXPECT_EQ(NamesStartingWith(dir_, "data.mn.damaged-").size(), 1u);
+}
+
+TEST_F(VaultStoreTest, AMissingOrDamagedBackupIsNotRestored) {
+  const VaultStore store(file_);
+  Write(file_, "");
+  struct Case {
+    const char* name;
+    std::optional<std::string> backup;
+    std::int32_t number;
+  };
+  const std::string good = VaultOf({"Mail"});
+  const Case cases[] = {
+      {"missing", std::nullopt, kErrFileNotFound},
+      {"ends inside its header", good.substr(0, 5), kErrBadFileFormat},
+      {"LastIndex beyond its length", good.substr(0, 7), kErrBadFileFormat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(store.BackupFile());
+    if (c.backup) Write(store.BackupFile(), *c.backup);
+    try {
+      store.RestoreBackup();
+      ADD_FAILURE() << "restored";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Number(), c.number) << e.Description();
+      EXPECT_NE(e.Description().find("data.mn.bak"), std::string::npos) << e.Description();
+    }
+    EXPECT_EQ(Read(file_), "");
+    EXPECT_TRUE(NamesStartingWith(dir_, "data.mn.damaged-").empty());
+  }
 }
 
 TEST_F(VaultStoreTest, StaleTemporaryFilesOfOurNamingGoAtTheNextSave) {
@@ -148,17 +277,168 @@ TEST_F(VaultStoreTest, VaultBackupAndLockArePrivateFromTheFirstByte) {
   EXPECT_EQ(ModeOf(store.LockFile()), 0600u);
 }
 
-TEST_F(VaultStoreTest, AVaultOpenToOthersLosesTheirBitsAndKeepsTheGroupsAtTheNextSave) {
+TEST_F(VaultStoreTest, AVaultOpenToGroupOrOthersBecomesPrivateAtTheNextSave) {
   const Umask usual(022);
   const VaultStore store(file_);
+  for (const mode_t mode : {0640u, 0664u}) {
+    Append(store, "Mail");
+    ASSERT_EQ(::chmod(file_.c_str(), mode), 0);
+    const std::string before = Read(file_);
+    Append(store, "Bank");
+    EXPECT_EQ(ModeOf(file_), 0600u) << std::oct << mode;
+    // The backup is a private copy, not a second name for the open file.
+    EXPECT_EQ(ModeOf(store.BackupFile()), 0600u) << std::oct << mode;
+    EXPECT_EQ(Read(store.BackupFile()), before);
+  }
+}
+
+// A write that fails as on a full disk: a child process with a file-size limit
+// below the new vault's size.
+TEST_F(VaultStoreTest, AFailedSaveKeepsBothTheVaultAndItsBackup) {
+  const VaultStore store(file_);
   Append(store, "Mail");
-  ASSERT_EQ(::chmod(file_.c_str(), 0664), 0);
-  const std::string before = Read(file_);
   Append(store, "Bank");
-  EXPECT_EQ(ModeOf(file_), 0660u);
-  // The backup is a private copy, not a second name for the open file.
-  EXPECT_EQ(ModeOf(store.BackupFile()), 0600u);
-  EXPECT_EQ(Read(store.BackupFile()), before);
+  const std::string backup = Read(store.BackupFile());
+  const std::size_t entries = EntriesInDir();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG
+    const rlimit limit{64 * 1024, 64 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      Append(store, "Shop", std::string(60000, 'x'));
+      Append(store, "Post", std::string(60000, 'y'));
+    } catch (const Error&) {
+      ::_exit(3);
+    }
+    ::_exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3) << "the second save must fail";
+  // The first save went through; the failed second one changed nothing after it.
+  const Vault after = ReadExistingVault(file_);
+  EXPECT_EQ(Titles(after), (std::vector<std::string>{"Mail", "Bank", "Shop"}));
+  EXPECT_EQ(Titles(ReadExistingVault(store.BackupFile())), (std::vector<std::string>{"Mail", "Bank"}));
+  EXPECT_NE(Read(store.BackupFile()), backup);
+  EXPECT_EQ(EntriesInDir(), entries) << "no temporary file stays";
+}
+
+// Names another user could plant beside a vault in a folder they may write.
+TEST_F(VaultStoreTest, PlantedLinksAtTheStoresNamesAreRefusedAndNothingIsCreatedThroughThem) {
+  const VaultStore store(file_);
+  Append(store, "Mail");
+  Write(At("victim"), "precious");
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"data.mn.lock", "Cannot use the lock file '%': it is a symbolic link"},
+      {"data.mn.bak", "The backup file '%' is a symbolic link; it is left alone"},
+      {"data.mn.tmp-0123456789abcdef", "The temporary file '%' is a symbolic link; it is left alone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const fs::path& to : {At("victim"), At("nowhere")}) {
+      fs::remove(At("data.mn.bak"));
+      fs::remove(At(c.name));
+      fs::create_symlink(to, At(c.name));
+      const std::string before = Read(file_);
+      std::string expected = c.message;
+      expected.replace(expected.find('%'), 1, At(c.name).string());
+      try {
+        Append(store, "Bank");
+        ADD_FAILURE() << "saved";
+      } catch (const Error& e) {
+        EXPECT_EQ(e.Description(), expected);
+      }
+      EXPECT_THROW(store.RestoreBackup(), Error);
+      EXPECT_EQ(Read(file_), before);
+      EXPECT_EQ(Read(At("victim")), "precious");
+      EXPECT_FALSE(SomethingAt(At("nowhere")));
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(At(c.name)))) << "left alone";
+      fs::remove(At(c.name));
+    }
+  }
+}
+
+// The sandbox the tests run in is root; elsewhere these are skipped.
+constexpr uid_t kOwner = 4242;
+constexpr gid_t kOwnersGroup = 4343;
+
+TEST_F(VaultStoreTest, NamesBelongingToAnotherUserAreRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make files of another user";
+  const VaultStore store(file_);
+  Append(store, "Mail");
+  const std::string before = Read(file_);
+  for (const char* name : {"data.mn.lock", "data.mn.bak", "data.mn.tmp-0123456789abcdef"}) {
+    SCOPED_TRACE(name);
+    fs::remove(At("data.mn.lock"));
+    Write(At(name), "");
+    ASSERT_EQ(::chown(At(name).c_str(), kOwner, kOwnersGroup), 0);
+    try {
+      Append(store, "Bank");
+      ADD_FAILURE() << "saved";
+    } catch (const Error& e) {
+      EXPECT_NE(e.Description().find("'" + At(name).string() + "'"), std::string::npos) << e.Description();
+      EXPECT_NE(e.Description().find("belongs to another user"), std::string::npos) << e.Description();
+    }
+    EXPECT_EQ(Read(file_), before);
+    fs::remove(At(name));
+  }
+}
+
+TEST_F(VaultStoreTest, RootSavingAnotherUsersVaultLeavesEveryFileTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can save another user's vault";
+  const Umask usual(022);
+  Write(file_, VaultOf({"Mail"}).substr(0, 20));  // cut short: a damaged copy is kept too
+  ASSERT_EQ(::chown(file_.c_str(), kOwner, kOwnersGroup), 0);
+  ASSERT_EQ(::chmod(file_.c_str(), 0640), 0);
+  const VaultStore store(file_);
+  const VaultUpdate first = Append(store, "Bank");
+  Append(store, "Shop");
+  ASSERT_FALSE(first.damagedCopy.empty());
+  const fs::path restoredOver = store.RestoreBackup();
+  for (const fs::path& path : {file_, store.BackupFile(), store.LockFile(), first.damagedCopy, restoredOver}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_uid, kOwner) << path;
+    EXPECT_EQ(st.st_gid, kOwnersGroup) << path;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << path;
+  }
+  // The backup held the vault as it was before "Shop" was added.
+  EXPECT_EQ(Titles(store.Load()), (std::vector<std::string>{"Mail", "Bank"}));
+}
+
+TEST_F(VaultStoreTest, AnotherUsersVaultIsRefusedToAUserWhoIsNotRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to play two users";
+  const VaultStore store(file_);
+  Append(store, "Mail");
+  ASSERT_EQ(::chown(file_.c_str(), kOwner, kOwnersGroup), 0);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);  // a folder both may write
+  const std::string before = Read(file_);
+  const std::size_t entries = EntriesInDir();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::setgid(kOwnersGroup + 1) != 0 || ::setuid(kOwner + 1) != 0) ::_exit(2);
+    try {
+      Append(store, "Bank");
+    } catch (const Error& e) {
+      ::_exit(e.Description() == "Cannot save: the vault file '" + file_.string() + "' belongs to another user" ? 3 : 4);
+    }
+    ::_exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::chmod(dir_.c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(Read(file_), before);
+  EXPECT_EQ(EntriesInDir(), entries) << "nothing written, no lock made";
 }
 
 TEST_F(VaultStoreTest, ALinkedVaultUpdatesItsTargetAndStaysALink) {
@@ -238,6 +518,12 @@ TEST_F(VaultStoreTest, ThePerUserFolderFollowsTheDataHomeRules) {
       {"relative/path", "/home/me", "/home/me/.local/share/Mnemora"},
   };
   for (const Case& c : cases) EXPECT_EQ(PerUserDataFolder(c.xdg, c.home), fs::path(c.expected)) << c.expected;
+  // A relative or empty HOME is passed over for the account's home folder.
+  if (!AccountHomeFolder().empty()) {
+    for (const char* home : {"relative/home", "", static_cast<const char*>(nullptr)}) {
+      EXPECT_EQ(PerUserDataFolder(nullptr, home), AccountHomeFolder() / ".local" / "share" / "Mnemora");
+    }
+  }
 }
 
 TEST_F(VaultStoreTest, APortableVaultBesideTheProgramWinsOverThePerUserOne) {
@@ -252,6 +538,11 @@ TEST_F(VaultStoreTest, APortableVaultBesideTheProgramWinsOverThePerUserOne) {
   EXPECT_EQ(ModeOf(At("data") / "Mnemora"), 0700u);
   Write(program / "data.mn", "");  // an empty file beside the program opts in
   EXPECT_EQ(ChooseVaultFile(program), program / "data.mn");
+  // A folder name that is not UTF-8 keeps its bytes.
+  const fs::path odd = At("prog-\xff\xfe-\xe9");
+  fs::create_directory(odd);
+  Write(odd / "data.mn", "");
+  EXPECT_EQ(ChooseVaultFile(odd).native(), odd.native() + "/data.mn");
 
   if (old) {
     ::setenv("XDG_DATA_HOME", saved.c_str(), 1);

@@ -69,6 +69,8 @@ struct LoadCase {
   std::int32_t lastIndex;
   std::vector<Expected> entries;
   std::vector<std::int32_t> rowMap;
+  bool cutShort = false;
+  bool notAVault = false;
 };
 
 TEST_F(VaultTest, LoadsWhatTheFileHolds) {
@@ -76,10 +78,12 @@ TEST_F(VaultTest, LoadsWhatTheFileHolds) {
   const LoadCase cases[] = {
       {"no file", std::nullopt, 0, {{"", ""}}, {}},
       {"empty file", std::string(), 0, {{"", ""}}, {}},
-      {"header only", Header(0), 0, {{"", ""}}, {}},
+      {"header only", Header(0), 0, {{"", ""}}, {}, true},  // record 0 is missing
       {"one entry", Header(1) + kTombstone + Record("Mail", frame), 1, {{"", ""}, {"Mail", frame}}, {1}},
       {"tag not checked", Header(1, "XY\x07") + kTombstone + Record("Mail", frame), 1,
-       {{"", ""}, {"Mail", frame}}, {1}},
+       {{"", ""}, {"Mail", frame}}, {1}, false, true},
+      // What a crash may leave: the right length, nothing but zero bytes.
+      {"zero-filled", std::string(64, '\0'), 0, {{"", ""}}, {}, false, true},
       {"tombstone", Header(2) + kTombstone + kTombstone + Record("Bank", "s"), 2, {{"", ""}, {"", ""}, {"Bank", "s"}},
        {2}},
       {"empty title with sealed field", Header(2) + kTombstone + Record("", frame) + Record("B", "x"), 2,
@@ -90,11 +94,11 @@ TEST_F(VaultTest, LoadsWhatTheFileHolds) {
        {{"", ""}, {"A", "a"}}, {1}},
       // Records cut off: what is missing stays blank, a cut field included.
       {"cut inside a sealed field", Header(3) + kTombstone + Record("A", "aaaa") + Record("B", "bbbb").substr(0, 6), 3,
-       {{"", ""}, {"A", "aaaa"}, {"B", ""}, {"", ""}}, {1, 2}},
+       {{"", ""}, {"A", "aaaa"}, {"B", ""}, {"", ""}}, {1, 2}, true},
       {"cut inside a title", Header(3) + kTombstone + Record("A", "a") + Record("Bravo", "b").substr(0, 4), 3,
-       {{"", ""}, {"A", "a"}, {"", ""}, {"", ""}}, {1}},
+       {{"", ""}, {"A", "a"}, {"", ""}, {"", ""}}, {1}, true},
       {"cut inside a length", Header(3) + kTombstone + Record("A", "a") + std::string(6, '\x01') + "\x01", 3,
-       {{"", ""}, {"A", "a"}, {"", ""}, {"", ""}}, {1}},
+       {{"", ""}, {"A", "a"}, {"", ""}, {"", ""}}, {1}, true},
       {"nonblank record 0 kept, never listed", Header(1) + Record("zero", "z") + Record("one", "o"), 1,
        {{"zero", "z"}, {"one", "o"}}, {1}},
   };
@@ -111,6 +115,11 @@ TEST_F(VaultTest, LoadsWhatTheFileHolds) {
       EXPECT_EQ(vault.Entries[i].SealedRaster, c.entries[i].sealed) << "entry " << i;
     }
     EXPECT_EQ(ListTitles(vault).RowMap, c.rowMap);
+    EXPECT_EQ(LiveEntryCount(vault), c.rowMap.size());
+    EXPECT_EQ(vault.CutShort, c.cutShort);
+    EXPECT_EQ(vault.NotAVault, c.notAVault);
+    // Whatever holds no record beyond record 0, or is damaged, may have cost the backup's entries.
+    EXPECT_EQ(IsEmptyOrDamaged(vault), c.lastIndex == 0 || c.cutShort || c.notAVault);
     // Loading never changes the file; a missing one is created empty.
     EXPECT_EQ(Read(file_), c.file.value_or(std::string()));
     EXPECT_EQ(ParseVault(c.file.value_or(std::string()), "x").Entries.size(), c.entries.size());
@@ -358,9 +367,9 @@ TEST_F(VaultTest, UnwritableFolderLeavesTheOldFileWhole) {
   EXPECT_EQ(Read(file_), old);
 }
 
-TEST_F(VaultTest, SaveKeepsThePermissionBits) {
+TEST_F(VaultTest, SaveLeavesTheFilePrivate) {
   Write(file_, Header(0) + kTombstone);
-  ::chmod(file_.c_str(), 0600);
+  ::chmod(file_.c_str(), 0640);  // as an earlier build could leave it
   Vault vault = LoadVault(file_);
   vault.Entries.push_back({"A", "a"});
   SaveVault(file_, vault);

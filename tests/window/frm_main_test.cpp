@@ -21,6 +21,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -110,7 +111,12 @@ class WindowTest : public ::testing::Test {
 
   // One start of the program; shown when start-up let it open.
   std::unique_ptr<frmMain> Start(ScriptedToolkit& toolkit, MachinePlatform& machine, bool* opened = nullptr) {
-    auto window = std::make_unique<frmMain>([this] { return VaultFile(); }, toolkit, &machine);
+    auto window = std::make_unique<frmMain>(
+        [this] {
+          ++vaultChosen_;
+          return VaultFile();
+        },
+        toolkit, &machine);
     const bool ok = window->Load();
     if (opened) *opened = ok;
     if (ok) window->show();
@@ -163,6 +169,8 @@ class WindowTest : public ::testing::Test {
     return rows;
   }
 
+  // How often a window asked where the vault is: only after a successful login.
+  int vaultChosen_ = 0;
   QTemporaryDir settingsDir_;
   QTemporaryDir programDir_;
   MemoryPlatform machineA_;
@@ -249,6 +257,7 @@ TEST_F(WindowTest, WrongOrCancelledCodeEndsSilentlyWithoutTouchingTheVault) {
     ASSERT_EQ(login.shown.size(), 1u) << c.name << ": only the input box";
     EXPECT_TRUE(login.shown[0].isInput) << c.name;
     EXPECT_FALSE(fs::exists(VaultFile())) << c.name;
+    EXPECT_EQ(vaultChosen_, 0) << c.name << ": nothing is looked up or created before the login";
     EXPECT_EQ(Marker(), c.marker) << c.name;
   }
 }
@@ -717,6 +726,81 @@ TEST_F(WindowTest, TooLongPasswordsAndAnEmptyTitleForChangeAreRefusedAndTheTyped
     Select(*w, c.change ? 0 : 1);
     EXPECT_EQ(GridOf(*w->picPass), SampleAlone("Short")) << c.name;
   }
+}
+
+TEST_F(WindowTest, ChangeWithAnEmptyPasswordBoxRenamesOnly) {
+  auto w = Opened();
+  Add(*w, "x", "1");
+  EXPECT_TRUE(w->txtPass->text().isEmpty());
+  Add(*w, "y", "2");
+  Select(*w, 0);
+  w->txtName->setText("x renamed");
+  QTest::mouseClick(w->cmdChange, Qt::LeftButton);
+  EXPECT_EQ(Rows(*w), (QStringList{"x renamed", "y"}));
+  Select(*w, 0);
+  EXPECT_EQ(GridOf(*w->picPass), SampleAlone("1")) << "the stored picture stays";
+  EXPECT_EQ(firstRun_.MessageCount(), 2) << "only the first-run boxes";
+}
+
+TEST_F(WindowTest, APasswordThePictureCannotDrawIsRefusedAndStays) {
+  auto w = Opened();
+  const QString password = QString::fromUtf8("\u30D1\u30B9\u30EF\u30FC\u30C9");
+  w->txtName->setText("jp");
+  w->txtPass->setText(password);
+  QTest::mouseClick(w->cmdAdd, Qt::LeftButton);
+  ASSERT_EQ(firstRun_.MessageCount(), 3);
+  EXPECT_EQ(firstRun_.shown.back().icon, MessageIcon::Stop);
+  EXPECT_TRUE(firstRun_.shown.back().text.contains(QString::fromUtf8("'\u30D1' (U+30D1)")))
+      << firstRun_.shown.back().text.toStdString();
+  EXPECT_EQ(w->txtPass->text(), password);
+  EXPECT_EQ(w->List1->count(), 0);
+  EXPECT_EQ(VaultBytes(), "") << "nothing stored";
+  EXPECT_FALSE(w->Ended());
+}
+
+TEST_F(WindowTest, ABusyVaultIsToldAndTheSamePressGoesThroughOnceItIsFree) {
+  auto w = Opened();
+  Add(*w, "kept", "pw");
+  {
+    // Another program holds the vault past the window's wait.
+    const FileLock held(Folder() / "data.mn.lock", std::chrono::milliseconds(0), "test", "busy");
+    w->txtName->setText("new");
+    w->txtPass->setText("secret");
+    QTest::mouseClick(w->cmdAdd, Qt::LeftButton);
+    ASSERT_EQ(firstRun_.MessageCount(), 3);
+    EXPECT_EQ(firstRun_.shown.back().icon, MessageIcon::Warning);
+    EXPECT_TRUE(firstRun_.shown.back().text.contains("try again in a moment")) << firstRun_.shown.back().text.toStdString();
+    EXPECT_FALSE(w->Ended());
+    EXPECT_EQ(w->txtPass->text(), "secret");
+    EXPECT_EQ(Rows(*w), QStringList{"kept"});
+    EXPECT_TRUE(w->cmdAdd->isEnabled());
+  }
+  QTest::mouseClick(w->cmdAdd, Qt::LeftButton);
+  EXPECT_EQ(Rows(*w), (QStringList{"kept", "new"}));
+  EXPECT_TRUE(w->txtPass->text().isEmpty());
+}
+
+TEST_F(WindowTest, AStaleRowChangesNothingAndTheListIsRefilled) {
+  auto first = Opened();
+  Add(*first, "one", "1");
+  Add(*first, "two", "2");
+  ScriptedToolkit login;
+  login.answers = {kCodeA};
+  auto second = Start(login, machineA_);
+  Select(*second, 0);
+  QTest::mouseClick(second->cmdDel, Qt::LeftButton);
+  const std::string afterDelete = VaultBytes();
+
+  // The first window still lists "one": changing it must not bring it back.
+  Select(*first, 0);
+  first->txtPass->setText("new");
+  QTest::mouseClick(first->cmdChange, Qt::LeftButton);
+  EXPECT_TRUE(firstRun_.shown.back().text.startsWith("The entry was changed or deleted by another window"))
+      << firstRun_.shown.back().text.toStdString();
+  EXPECT_TRUE(VaultBytes() == afterDelete);
+  EXPECT_EQ(Rows(*first), QStringList{"two"});
+  EXPECT_EQ(first->txtPass->text(), "new");
+  EXPECT_FALSE(first->Ended());
 }
 
 TEST_F(WindowTest, ChangeAndDeleteWithNothingSelectedLeaveTheVaultAlone) {

@@ -178,7 +178,7 @@ class KeeperWindowWorkflowTest : public ScratchFolderTest {
 
   struct Session {
     Session(MemoryPlatform& machine, mnemora::testing::MemorySettings& settings, std::filesystem::path vault)
-        : presenter(window, settings, machine, [vault] { return vault; }) {
+        : presenter(window, settings, &machine, [vault] { return vault; }) {
       window.Attach(presenter);
     }
     void Type(int id, const wchar_t* text) { SetWindowTextW(window.Control(id), text); }

@@ -1,6 +1,7 @@
 #include "window/surface/PicturePanel.h"
 
 #include <QFontMetrics>
+#include <QRawFont>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QString>
@@ -199,7 +200,8 @@ void PicturePanel::paintEvent(QPaintEvent* event) {
 }
 
 bool PicturePanel::CanDraw(char32_t character) const {
-  return QFontMetrics(font_).inFontUcs4(static_cast<uint>(character));
+  // The one font file the password prints in, not the fonts the toolkit would fall back to.
+  return QRawFont::fromFont(font_).supportsCharacter(static_cast<uint>(character));
 }
 
 }  // namespace mnemora
