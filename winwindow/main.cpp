@@ -11,6 +11,7 @@
 #include "common/Error.h"
 #include "common/Secrets.h"
 #include "core/KeeperPresenter.h"
+#include "machine/MachinePlatform.h"
 #include "vault/VaultStore.h"
 #include "winwindow/Dialogs.h"
 #include "winwindow/KeeperWindow.h"
@@ -20,25 +21,12 @@
 
 namespace {
 
-std::filesystem::path ProgramFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  return std::filesystem::path(path).parent_path();
-}
-
 int Run(HINSTANCE instance) {
   mnemora::win::PictureFont font;
   mnemora::win::SystemDialogs dialogs(instance);
   mnemora::win::KeeperWindow window(instance, font.FaceName(), dialogs);
   mnemora::win::RegistrySettings settings;
-  const std::filesystem::path programFolder = ProgramFolder();
+  const std::filesystem::path programFolder = mnemora::ProgramFolder();
   // The machine facts are this machine's own (no platform given).
   mnemora::KeeperPresenter presenter(window, settings, nullptr,
                                      [programFolder] { return mnemora::ChooseVaultFile(programFolder); });
