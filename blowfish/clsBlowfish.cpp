@@ -11,6 +11,7 @@
 #include <random>
 #include <string_view>
 
+#include "blowfish/FrameCipher.h"
 #include "common/Error.h"
 #include "common/FileStreams.h"
 
@@ -78,16 +79,6 @@ std::string ToText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin
 
 }  // namespace
 
-// Percentages of a running byte operation over a frame of `length` bytes.
-struct clsBlowfish::ProgressState {
-  explicit ProgressState(std::size_t n) : length(n) {}
-  std::size_t length;
-  std::int32_t percent = 0;
-  std::int64_t next = 0;  // the byte offset that raises the next notification
-  std::size_t raisedAt = 0;  // the offset of the block that raised the last one
-  bool silent = false;       // a second pass over blocks already reported
-};
-
 std::size_t CipherFrameLength(std::size_t dataLength) {
   constexpr auto kLimit = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
   if (dataLength > kLimit - kMaxSpare) {
@@ -96,26 +87,38 @@ std::size_t CipherFrameLength(std::size_t dataLength) {
   return (dataLength + kHeaderBytes + 7) / 8 * 8;
 }
 
-clsBlowfish::clsBlowfish() { BufferClear(); }
+namespace blowfish_detail {
 
-void clsBlowfish::Key(const std::string& New_Value) {
-  if (New_Value == CurrentKey) return;
-  CurrentKey = New_Value;
-  // The old subkeys stay; with CurrentKey now empty, the next key is always scheduled.
+// Percentages of a running byte operation over a frame of `length` bytes.
+struct FrameCipher::ProgressState {
+  explicit ProgressState(std::size_t n) : length(n) {}
+  std::size_t length;
+  std::int32_t percent = 0;
+  std::int64_t next = 0;  // the byte offset that raises the next notification
+  std::size_t raisedAt = 0;  // the offset of the block that raised the last one
+  bool silent = false;       // a second pass over blocks already reported
+};
+
+FrameCipher::FrameCipher() { BufferClear(); }
+
+void FrameCipher::Key(const std::string& New_Value) {
+  if (New_Value == CurrentKey_) return;
+  CurrentKey_ = New_Value;
+  // The old subkeys stay; with the current key now empty, the next key is always scheduled.
   if (New_Value.empty()) throw Error(kErrSubscriptOutOfRange, "clsBlowfish.Key", "Subscript out of range");
-  Tables.Schedule(reinterpret_cast<const std::uint8_t*>(New_Value.data()), New_Value.size());
+  Tables_.Schedule(reinterpret_cast<const std::uint8_t*>(New_Value.data()), New_Value.size());
 }
 
-void clsBlowfish::ApplyKey(const std::string& New_Value) {
+void FrameCipher::ApplyKey(const std::string& New_Value) {
   if (!New_Value.empty()) Key(New_Value);
 }
 
-void clsBlowfish::ReadBlockWord(std::uint32_t& Word, const std::uint8_t* Bytes, std::size_t Offset) {
+void FrameCipher::ReadBlockWord(std::uint32_t& Word, const std::uint8_t* Bytes, std::size_t Offset) {
   const std::uint8_t* at = Bytes + Offset;
   Word = (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | at[3];
 }
 
-void clsBlowfish::WriteBlockWord(std::uint32_t Word, std::uint8_t* Bytes, std::size_t Offset) {
+void FrameCipher::WriteBlockWord(std::uint32_t Word, std::uint8_t* Bytes, std::size_t Offset) {
   std::uint8_t* at = Bytes + Offset;
   at[0] = static_cast<std::uint8_t>(Word >> 24);
   at[1] = static_cast<std::uint8_t>(Word >> 16);
@@ -123,13 +126,13 @@ void clsBlowfish::WriteBlockWord(std::uint32_t Word, std::uint8_t* Bytes, std::s
   at[3] = static_cast<std::uint8_t>(Word);
 }
 
-void clsBlowfish::RaiseProgress(std::int32_t& Percent) {
+void FrameCipher::RaiseProgress(std::int32_t& Percent) {
   if (Progress_) Progress_(Percent);
 }
 
 // One progress step for the block at `Offset`. A listener's write to the percentage
 // lands in the operation's own variable, which the closing comparison reads.
-void clsBlowfish::ProgressStep(ProgressState& progress, std::size_t Offset) {
+void FrameCipher::ProgressStep(ProgressState& progress, std::size_t Offset) {
   if (progress.silent || static_cast<std::int64_t>(Offset) < progress.next) return;
   const double n = static_cast<double>(progress.length);
   progress.percent = static_cast<std::int32_t>(std::floor(static_cast<double>(Offset) / n * 100));
@@ -141,7 +144,7 @@ void clsBlowfish::ProgressStep(ProgressState& progress, std::size_t Offset) {
 
 // The closing notification, unless a listener already set the operation's own
 // percentage to 100; it passes a separate variable.
-void clsBlowfish::ProgressDone(const ProgressState& progress) {
+void FrameCipher::ProgressDone(const ProgressState& progress) {
   if (progress.percent == 100) return;
   std::int32_t done = 100;
   RaiseProgress(done);
@@ -151,11 +154,11 @@ void clsBlowfish::ProgressDone(const ProgressState& progress) {
 // and the caller's data word m - 3 after that: the data move up by 12 bytes as the
 // pass goes, each word read before its place is written, so no separate move of the
 // whole sequence is needed.
-void clsBlowfish::EncipherChain(std::vector<std::uint8_t>& Bytes, std::uint32_t Head0, std::uint32_t Head1,
+void FrameCipher::EncipherChain(std::vector<std::uint8_t>& Bytes, std::uint32_t Head0, std::uint32_t Head1,
                                 std::uint32_t Head2, ProgressState& progress) {
   std::uint32_t a = Head0, b = Head1, c = Head2;
   std::uint8_t* const bytes = Bytes.data();
-  Tables.EncipherChain(
+  Tables_.EncipherChain(
       Bytes.size() / 8,
       [&](std::size_t k, std::uint32_t& left, std::uint32_t& right) {
         left = a;
@@ -173,9 +176,9 @@ void clsBlowfish::EncipherChain(std::vector<std::uint8_t>& Bytes, std::uint32_t 
 
 // A piece of a frame laid out in place, whose first block sits at `FirstOffset`
 // of the frame; the carry links it to the piece before.
-void clsBlowfish::EncipherPiece(std::uint8_t* Bytes, std::size_t Blocks, std::size_t FirstOffset,
-                                blowfish_detail::VariantCore::ChainCarry& carry, ProgressState& progress) {
-  Tables.EncipherChain(
+void FrameCipher::EncipherPiece(std::uint8_t* Bytes, std::size_t Blocks, std::size_t FirstOffset,
+                                VariantCore::ChainCarry& carry, ProgressState& progress) {
+  Tables_.EncipherChain(
       Blocks,
       [&](std::size_t k, std::uint32_t& left, std::uint32_t& right) {
         ReadBlockWord(left, Bytes, 8 * k);
@@ -191,7 +194,7 @@ void clsBlowfish::EncipherPiece(std::uint8_t* Bytes, std::size_t Blocks, std::si
 
 // Deciphers `Blocks` whole blocks in place, the first at `FirstOffset` of the
 // frame; `previous` holds the ciphertext block before them (zero at the start).
-void clsBlowfish::DecipherPiece(std::uint8_t* Bytes, std::size_t Blocks, std::size_t FirstOffset,
+void FrameCipher::DecipherPiece(std::uint8_t* Bytes, std::size_t Blocks, std::size_t FirstOffset,
                                 std::uint32_t (&previous)[2], ProgressState& progress) {
   // Each block's deciphering needs only ciphertext, so runs of blocks between two
   // notifications are deciphered several at a time; a listener still sees exactly
@@ -211,7 +214,7 @@ void clsBlowfish::DecipherPiece(std::uint8_t* Bytes, std::size_t Blocks, std::si
         l[j] = cl[j];
         r[j] = cr[j];
       }
-      Tables.DecipherBlocks<kDecipherLanes>(l, r);
+      Tables_.DecipherBlocks<kDecipherLanes>(l, r);
       for (int j = 0; j < kDecipherLanes; ++j) {
         WriteBlockWord(l[j] ^ prevL, Bytes, 8 * (b + j));
         WriteBlockWord(r[j] ^ prevR, Bytes, 8 * (b + j) + 4);
@@ -236,7 +239,7 @@ void clsBlowfish::DecipherPiece(std::uint8_t* Bytes, std::size_t Blocks, std::si
   }
 }
 
-void clsBlowfish::EncryptByte(std::vector<std::uint8_t>& byteArray, const std::string& Key) {
+void FrameCipher::EncryptByte(std::vector<std::uint8_t>& byteArray, const std::string& Key) {
   ApplyKey(Key);
   const std::size_t length = byteArray.size();
   const std::size_t frame = CipherFrameLength(length);
@@ -249,7 +252,7 @@ void clsBlowfish::EncryptByte(std::vector<std::uint8_t>& byteArray, const std::s
   ProgressDone(progress);
 }
 
-void clsBlowfish::DecryptByte(std::vector<std::uint8_t>& byteArray, const std::string& Key) {
+void FrameCipher::DecryptByte(std::vector<std::uint8_t>& byteArray, const std::string& Key) {
   // Nothing fails out of here: a listener's failure ends the operation like a
   // damaged frame does, with the blocks deciphered so far in place.
   try {
@@ -267,14 +270,14 @@ void clsBlowfish::DecryptByte(std::vector<std::uint8_t>& byteArray, const std::s
   }
 }
 
-std::string clsBlowfish::EncryptString(const std::string& Text, const std::string& Key, bool OutputInHex) {
+std::string FrameCipher::EncryptString(const std::string& Text, const std::string& Key, bool OutputInHex) {
   auto bytes = ToBytes(Text);
   EncryptByte(bytes, Key);
   std::string result = ToText(bytes);
   return OutputInHex ? TextToHex(result) : result;
 }
 
-std::string clsBlowfish::DecryptString(std::string& Text, const std::string& Key, bool IsTextInHex) {
+std::string FrameCipher::DecryptString(std::string& Text, const std::string& Key, bool IsTextInHex) {
   if (IsTextInHex) Text = HexToText(Text);
   auto bytes = ToBytes(Text);
   DecryptByte(bytes, Key);
@@ -283,10 +286,11 @@ std::string clsBlowfish::DecryptString(std::string& Text, const std::string& Key
 
 // The file operations stream: one piece of the frame at a time goes from the
 // input through the cipher to the output, so memory does not grow with the file.
+// Outputs are durable, as the codec's: synced before the rename publishes them.
 // Every output byte, return value and notification is that of reading the whole
 // file, running the byte operation and writing the result.
 
-void clsBlowfish::EncryptStream(InputFile& in, OutputFile& out) {
+void FrameCipher::EncryptStream(InputFile& in, OutputFile& out) {
   const std::size_t length = static_cast<std::size_t>(in.Size());
   const std::size_t frame = CipherFrameLength(length);
   const std::size_t pieceSize = std::min(kPieceBytes, frame);
@@ -296,7 +300,7 @@ void clsBlowfish::EncryptStream(InputFile& in, OutputFile& out) {
   WriteLittleEndian(piece.get() + 4, prefix[1]);
   WriteLittleEndian(piece.get() + kPrefixBytes, static_cast<std::uint32_t>(length));
   ProgressState progress(frame);
-  blowfish_detail::VariantCore::ChainCarry carry;
+  VariantCore::ChainCarry carry;
   const std::size_t dataEnd = kHeaderBytes + length;
   for (std::size_t offset = 0; offset < frame; offset += pieceSize) {
     const std::size_t size = std::min(pieceSize, frame - offset);
@@ -313,7 +317,7 @@ void clsBlowfish::EncryptStream(InputFile& in, OutputFile& out) {
 }
 
 // What one pass of DecryptFile deciphers, and what it found.
-struct clsBlowfish::DecryptPass {
+struct FrameCipher::DecryptPass {
   ProgressState* progress;
   std::size_t decipherBlocks;  // blocks after these pass through as they are
   bool mayCut;                 // false: the whole frame is written
@@ -322,7 +326,7 @@ struct clsBlowfish::DecryptPass {
   std::size_t stoppedAfter = 0;  // ... after this block was deciphered
 };
 
-void clsBlowfish::RunDecryptPass(InputFile& in, OutputFile& out, DecryptPass& pass) {
+void FrameCipher::RunDecryptPass(InputFile& in, OutputFile& out, DecryptPass& pass) {
   const std::size_t frame = static_cast<std::size_t>(in.Size());
   const std::size_t pieceSize = std::min(kPieceBytes, frame);
   const auto piece = std::make_unique_for_overwrite<std::uint8_t[]>(pieceSize);
@@ -357,13 +361,13 @@ void clsBlowfish::RunDecryptPass(InputFile& in, OutputFile& out, DecryptPass& pa
   in.ExpectEnd();
 }
 
-void clsBlowfish::DecryptStream(InputFile& in, const std::filesystem::path& OutFile, bool Overwrite,
+void FrameCipher::DecryptStream(InputFile& in, const std::filesystem::path& OutFile, bool Overwrite,
                                 const char* source) {
   const auto existing = Overwrite ? OutputFile::Existing::kReplaceRegular : OutputFile::Existing::kRefuse;
   ProgressState progress(static_cast<std::size_t>(in.Size()));
   DecryptPass pass{&progress, SIZE_MAX, true};
   {
-    OutputFile out(OutFile, existing, source);
+    OutputFile out(OutFile, existing, source, true);
     if (in.Size() == 0) throw Error(kErrPathFileAccess, source, FileFailure("Cannot decrypt", in.Path(), "the file is empty"));
     RunDecryptPass(in, out, pass);
     if (!(pass.stopped && pass.cut)) {
@@ -381,7 +385,7 @@ void clsBlowfish::DecryptStream(InputFile& in, const std::filesystem::path& OutF
   // A listener failed after the data had begun to go out without the header: the
   // result is the whole frame, deciphered up to the block that notified it.
   in.Rewind();
-  OutputFile out(OutFile, existing, source);
+  OutputFile out(OutFile, existing, source, true);
   ProgressState silent(static_cast<std::size_t>(in.Size()));
   silent.silent = true;
   DecryptPass redo{&silent, pass.stoppedAfter + 1, false};
@@ -390,7 +394,7 @@ void clsBlowfish::DecryptStream(InputFile& in, const std::filesystem::path& OutF
   out.Publish();
 }
 
-bool clsBlowfish::RunFileOperation(const std::filesystem::path& InFile, const std::filesystem::path& OutFile,
+bool FrameCipher::RunFileOperation(const std::filesystem::path& InFile, const std::filesystem::path& OutFile,
                                    bool Overwrite, const std::string& Key, bool encrypt) {
   const char* const source = encrypt ? "clsBlowfish.EncryptFile()" : "clsBlowfish.DecryptFile()";
   FileError_.reset();
@@ -401,7 +405,8 @@ bool clsBlowfish::RunFileOperation(const std::filesystem::path& InFile, const st
       DecryptStream(in, OutFile, Overwrite, source);
       return true;
     }
-    OutputFile out(OutFile, Overwrite ? OutputFile::Existing::kReplaceRegular : OutputFile::Existing::kRefuse, source);
+    OutputFile out(OutFile, Overwrite ? OutputFile::Existing::kReplaceRegular : OutputFile::Existing::kRefuse, source,
+                   true);
     if (in.Size() == 0) throw Error(kErrPathFileAccess, source, FileFailure("Cannot encrypt", InFile, "the file is empty"));
     if (in.Size() > kLargestData) {
       throw Error(kErrOverflow, source, FileFailure("Cannot encrypt", InFile, "the file is larger than 2 GiB"));
@@ -420,17 +425,17 @@ bool clsBlowfish::RunFileOperation(const std::filesystem::path& InFile, const st
   return false;
 }
 
-bool clsBlowfish::EncryptFile(const std::filesystem::path& InFile, const std::filesystem::path& OutFile,
+bool FrameCipher::EncryptFile(const std::filesystem::path& InFile, const std::filesystem::path& OutFile,
                               bool Overwrite, const std::string& Key) {
   return RunFileOperation(InFile, OutFile, Overwrite, Key, true);
 }
 
-bool clsBlowfish::DecryptFile(const std::filesystem::path& InFile, const std::filesystem::path& OutFile,
+bool FrameCipher::DecryptFile(const std::filesystem::path& InFile, const std::filesystem::path& OutFile,
                               bool Overwrite, const std::string& Key) {
   return RunFileOperation(InFile, OutFile, Overwrite, Key, false);
 }
 
-std::string clsBlowfish::TextToHex(const std::string& Text) {
+std::string FrameCipher::TextToHex(const std::string& Text) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   BufferClear();
   for (const char c : Text) {
@@ -443,7 +448,7 @@ std::string clsBlowfish::TextToHex(const std::string& Text) {
   return result;
 }
 
-std::string clsBlowfish::HexToText(const std::string& Text) {
+std::string FrameCipher::HexToText(const std::string& Text) {
   BufferClear();
   for (std::size_t i = 0; i < Text.size(); i += 2) {
     // Digits of either case; the pair ends at its first non-digit, and the last
@@ -462,13 +467,13 @@ std::string clsBlowfish::HexToText(const std::string& Text) {
   return result;
 }
 
-void clsBlowfish::BufferClear() {
+void FrameCipher::BufferClear() {
   TextBufferUsed = 0;
   TextBufferBound = 1024;
   TextBuffer.assign(static_cast<std::size_t>(TextBufferBound) + 1, '\0');
 }
 
-void clsBlowfish::BufferAppend(std::string_view Text, std::int32_t Length) {
+void FrameCipher::BufferAppend(std::string_view Text, std::int32_t Length) {
   if (Length <= 0) {
     if (Text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
       throw Error(kErrOverflow, "clsBlowfish", "Overflow");
@@ -490,6 +495,47 @@ void clsBlowfish::BufferAppend(std::string_view Text, std::int32_t Length) {
   TextBufferUsed += Length;
 }
 
-std::string clsBlowfish::BufferText() const { return TextBuffer.substr(0, static_cast<std::size_t>(TextBufferUsed)); }
+std::string FrameCipher::BufferText() const { return TextBuffer.substr(0, static_cast<std::size_t>(TextBufferUsed)); }
+
+}  // namespace blowfish_detail
+
+// clsBlowfish: each operation is its FrameCipher's.
+
+clsBlowfish::clsBlowfish() : Cipher_(std::make_unique<blowfish_detail::FrameCipher>()) {}
+clsBlowfish::~clsBlowfish() = default;
+clsBlowfish::clsBlowfish(clsBlowfish&&) noexcept = default;
+clsBlowfish& clsBlowfish::operator=(clsBlowfish&&) noexcept = default;
+
+void clsBlowfish::SetProgressHandler(ProgressHandler handler) { Cipher_->SetProgressHandler(std::move(handler)); }
+
+void clsBlowfish::Key(const std::string& New_Value) { Cipher_->Key(New_Value); }
+
+void clsBlowfish::EncryptByte(std::vector<std::uint8_t>& byteArray, const std::string& Key) {
+  Cipher_->EncryptByte(byteArray, Key);
+}
+
+void clsBlowfish::DecryptByte(std::vector<std::uint8_t>& byteArray, const std::string& Key) {
+  Cipher_->DecryptByte(byteArray, Key);
+}
+
+std::string clsBlowfish::EncryptString(const std::string& Text, const std::string& Key, bool OutputInHex) {
+  return Cipher_->EncryptString(Text, Key, OutputInHex);
+}
+
+std::string clsBlowfish::DecryptString(std::string& Text, const std::string& Key, bool IsTextInHex) {
+  return Cipher_->DecryptString(Text, Key, IsTextInHex);
+}
+
+bool clsBlowfish::EncryptFile(const std::filesystem::path& InFile, const std::filesystem::path& OutFile,
+                              bool Overwrite, const std::string& Key) {
+  return Cipher_->EncryptFile(InFile, OutFile, Overwrite, Key);
+}
+
+bool clsBlowfish::DecryptFile(const std::filesystem::path& InFile, const std::filesystem::path& OutFile,
+                              bool Overwrite, const std::string& Key) {
+  return Cipher_->DecryptFile(InFile, OutFile, Overwrite, Key);
+}
+
+const Error* clsBlowfish::LastFileError() const { return Cipher_->LastFileError(); }
 
 }  // namespace mnemora

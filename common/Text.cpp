@@ -110,6 +110,23 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 
 namespace mnemora {
 
+namespace {
+
+// Characters that print nothing of their own yet act on the terminal or on the
+// order of what follows: C1 controls, and the direction and line marks.
+bool ActsUnseen(char32_t cp) {
+  return (cp >= 0x80 && cp <= 0x9F) || cp == 0x200E || cp == 0x200F || cp == 0x2028 || cp == 0x2029 ||
+         (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
+void AppendEscaped(std::string& out, unsigned char b) {
+  out += "\\x";
+  out += "0123456789abcdef"[b >> 4];
+  out += "0123456789abcdef"[b & 15];
+}
+
+}  // namespace
+
 std::string EscapeForTerminal(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -118,13 +135,14 @@ std::string EscapeForTerminal(std::string_view bytes) {
     char32_t cp = 0;
     const std::size_t len = DecodeOne(bytes, pos, cp);
     if (len == 0 || b < 0x20 || b == 0x7F) {
-      out += "\\x";
-      out += "0123456789abcdef"[b >> 4];
-      out += "0123456789abcdef"[b & 15];
+      AppendEscaped(out, b);
       ++pos;
     } else if (b == '\\') {
       out += "\\\\";
       ++pos;
+    } else if (ActsUnseen(cp)) {
+      for (std::size_t i = 0; i < len; ++i) AppendEscaped(out, static_cast<unsigned char>(bytes[pos + i]));
+      pos += len;
     } else {
       out.append(bytes.substr(pos, len));
       pos += len;

@@ -25,7 +25,9 @@ namespace mnemora {
 
 // The bytes of a stored title made safe for a terminal or a line-based reader:
 // every byte below 0x20, 0x7F and every byte that is not part of well-formed
-// UTF-8 becomes \xNN (two lower-case hex digits), a backslash becomes \\, and
+// UTF-8 becomes \xNN (two lower-case hex digits), and so does every byte of a C1
+// control (U+0080-U+009F) and of the direction and line marks (U+200E, U+200F,
+// U+2028, U+2029, U+202A-U+202E, U+2066-U+2069); a backslash becomes \\, and
 // everything else stays as it is.
 std::string EscapeForTerminal(std::string_view bytes);
 

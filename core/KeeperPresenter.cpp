@@ -174,18 +174,17 @@ bool KeeperPresenter::Login(const std::string& key) {
 
 void KeeperPresenter::OfferBackup() {
   const Vault& vault = keeper_->State();
-  const bool lost = LiveEntryCount(vault) == 0 || vault.CutShort || vault.NotAVault;
-  if (!lost) return;
-  const std::size_t kept = keeper_->Store().BackupEntryCount();
+  if (!IsEmptyOrDamaged(vault)) return;
+  const VaultStore& store = keeper_->Store();
+  const std::size_t kept = store.BackupEntryCount();
   if (kept == 0) return;
-  const std::string file = keeper_->Store().File().string();
-  const std::string question = "The vault file '" + file + "' is " +
-                               (LiveEntryCount(vault) == 0 && !vault.NotAVault ? "empty" : "damaged") +
-                               ", but its backup '" + keeper_->Store().BackupFile().string() + "' holds " +
+  const bool empty = !vault.CutShort && !vault.NotAVault;
+  const std::string question = "The vault file '" + store.File().string() + "' is " + (empty ? "empty" : "damaged") +
+                               ", but its backup '" + store.BackupFile().string() + "' holds " +
                                std::to_string(kept) + (kept == 1 ? " entry" : " entries") +
                                ". Restore the backup? The current file is kept beside it.";
   if (!view_.AskYesNo(question, kProgramTitle)) return;
-  const std::filesystem::path damaged = keeper_->Store().RestoreBackup();
+  const std::filesystem::path damaged = store.RestoreBackup();
   keeper_->Load();
   if (!damaged.empty()) Warn("The backup was restored. The file it replaced is kept in '" + damaged.string() + "'.");
 }

@@ -1,41 +1,19 @@
 #include "core/Recovery.h"
 
-#include <optional>
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
 
-#include "blowfish/clsBlowfish.h"
 #include "common/Error.h"
 #include "common/FileIo.h"
 #include "common/Secrets.h"
-#include "huffman/clsHuffman.h"
-#include "picture/PasswordRaster.h"
+#include "core/Sealer.h"
 
 namespace mnemora {
 
+namespace fs = std::filesystem;
+
 namespace {
-
-bool IsRaster(const std::string& text) {
-  if (text.size() != static_cast<std::size_t>(kRasterLength)) return false;
-  for (char c : text) {
-    if (c != '0' && c != '1') return false;
-  }
-  return true;
-}
-
-// The raster sealed in `sealed` under `key`, or nullopt when it does not open.
-std::optional<std::string> TryUnseal(clsHuffman& huffman, clsBlowfish& blowfish, const std::string& sealed,
-                                     const std::string& key) {
-  std::string text = sealed;
-  std::string block = blowfish.DecryptString(text, key, false);
-  try {
-    std::string raster = huffman.DecodeString(block);
-    Wipe(block);
-    if (IsRaster(raster)) return raster;
-    Wipe(raster);
-  } catch (const Error&) {
-    Wipe(block);
-  }
-  return std::nullopt;
-}
 
 template <class Visit>
 void ForEachSealed(const Vault& vault, Visit&& visit) {
@@ -46,10 +24,71 @@ void ForEachSealed(const Vault& vault, Visit&& visit) {
   }
 }
 
+std::string KindOf(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::fifo:
+      return "a FIFO";
+    case fs::file_type::character:
+    case fs::file_type::block:
+      return "a device";
+    case fs::file_type::socket:
+      return "a socket";
+    default:
+      return "something else";
+  }
+}
+
+// The bytes of a key file, refused when it is no regular file or too large.
+std::string ReadKeyBytes(const fs::path& file, const std::string& source) {
+  RequireRegularFile(file, source);
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  if (!ec && size > kKeyFileLimit) {
+    throw Error(kErrBadFileFormat, source,
+                "The key file '" + file.string() + "' is too large for a key (" + std::to_string(size) +
+                    " bytes; a key file holds at most " + std::to_string(kKeyFileLimit) + ")");
+  }
+  std::string bytes = ReadFileBytes(file, source);
+  if (bytes.size() > kKeyFileLimit) {  // it grew after the check
+    Wipe(bytes);
+    throw Error(kErrBadFileFormat, source, "The key file '" + file.string() + "' is too large for a key");
+  }
+  return bytes;
+}
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Why `bytes` is not a machine key file; empty when it is one.
+std::string MachineKeyFault(const std::string& bytes) {
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return "it starts with a byte-order mark";
+  std::size_t digits = 0;
+  while (digits < bytes.size() && IsHexDigit(bytes[digits])) ++digits;
+  const std::string rest = bytes.substr(digits);
+  if (digits == 64 && (rest.empty() || rest == "\n" || rest == "\r\n")) return {};
+  if (bytes.empty() || bytes == "\n" || bytes == "\r\n") return "it is empty";
+  const std::size_t lineEnd = bytes.find('\n');
+  if (lineEnd != std::string::npos && lineEnd + 1 < bytes.size()) return "it holds more than one line";
+  if (digits < bytes.size() && rest != "\n" && rest != "\r\n") {
+    return "it holds a character that is not a hexadecimal digit (byte " + std::to_string(digits + 1) + ")";
+  }
+  return "it holds " + std::to_string(digits) + " hexadecimal digits, not 64";
+}
+
 }  // namespace
 
-std::string ReadKeyFile(const std::filesystem::path& file, const std::string& source) {
-  std::string key = ReadFileBytes(file, source);
+void RequireRegularFile(const fs::path& file, const std::string& source) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(file, ec);
+  if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular) return;
+  if (ec) return;  // opening it names the reason
+  const std::string reason = status.type() == fs::file_type::directory
+                                 ? std::generic_category().message(EISDIR)  // as opening one says elsewhere
+                                 : "it is " + KindOf(status.type()) + ", not a regular file";
+  throw Error(kErrPathFileAccess, source, "Cannot read '" + file.string() + "': " + reason);
+}
+
+std::string ReadKeyFile(const fs::path& file, const std::string& source) {
+  std::string key = ReadKeyBytes(file, source);
   // One line end, as an editor leaves it; a lone trailing CR is part of the key.
   if (key.size() >= 2 && key.compare(key.size() - 2, 2, "\r\n") == 0) {
     key.resize(key.size() - 2);
@@ -60,50 +99,74 @@ std::string ReadKeyFile(const std::filesystem::path& file, const std::string& so
   return key;
 }
 
+std::string ReadMachineKeyFile(const fs::path& file, const std::string& source) {
+  std::string bytes = ReadKeyBytes(file, source);
+  const std::string fault = MachineKeyFault(bytes);
+  if (!fault.empty()) {
+    Wipe(bytes);
+    throw Error(kErrBadFileFormat, source,
+                "The key file '" + file.string() + "' is not a machine key: " + fault +
+                    " (a machine key file holds 64 hexadecimal digits on one line, as key-export writes it)");
+  }
+  bytes.resize(64);
+  std::transform(bytes.begin(), bytes.end(), bytes.begin(),
+                 [](char c) { return c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return bytes;
+}
+
 std::vector<EntryCheck> VerifyEntries(const Vault& vault, const std::string& key) {
-  clsHuffman huffman;
-  clsBlowfish blowfish;
+  Sealer sealer(key);
   std::vector<EntryCheck> checks;
   ForEachSealed(vault, [&](std::size_t i) {
-    auto raster = TryUnseal(huffman, blowfish, vault.Entries[i].SealedRaster, key);
+    auto raster = sealer.Open(vault.Entries[i].SealedRaster);
     checks.push_back({static_cast<std::int32_t>(i), vault.Entries[i].Title, raster.has_value()});
     if (raster) Wipe(*raster);
   });
   return checks;
 }
 
-RekeyOutcome RekeyVault(const std::filesystem::path& vaultFile, const std::string& oldKey, const std::string& newKey,
-                        std::chrono::milliseconds lockWait) {
+RekeyOutcome RekeyVault(const fs::path& vaultFile, const std::string& oldKey, const std::string& newKey,
+                        std::chrono::milliseconds lockWait, const std::function<bool()>& stop) {
   if (!PathExists(vaultFile)) {
     throw Error(kErrFileNotFound, "RekeyVault", "There is no vault file '" + vaultFile.string() + "'");
   }
   const VaultStore store(vaultFile, lockWait);
-  clsHuffman huffman;
-  clsBlowfish blowfish;
+  Sealer underOld(oldKey), underNew(newKey);
   RekeyOutcome outcome;
   Vault vault;
   const VaultUpdate update = store.Update(vault, [&](Vault& fresh) {
+    // Saving a vault cut short would make its lost entries tombstones for good.
+    if (fresh.CutShort) {
+      outcome.CutShort = true;
+      return false;
+    }
     // Every entry is opened first: one that fails leaves the file as it is.
     std::vector<std::pair<std::size_t, std::string>> rasters;
     ForEachSealed(fresh, [&](std::size_t i) {
-      auto raster = TryUnseal(huffman, blowfish, fresh.Entries[i].SealedRaster, oldKey);
-      if (raster) {
+      const std::string& sealed = fresh.Entries[i].SealedRaster;
+      if (auto kept = underNew.Open(sealed)) {
+        Wipe(*kept);
+        ++outcome.AlreadyUnderNewKey;
+      } else if (auto raster = underOld.Open(sealed)) {
         rasters.emplace_back(i, std::move(*raster));
       } else {
         outcome.Failing.push_back({static_cast<std::int32_t>(i), fresh.Entries[i].Title, false});
       }
     });
-    const bool allOpen = outcome.Failing.empty();
+    const bool go = outcome.Failing.empty() && !rasters.empty();
     for (auto& [index, raster] : rasters) {
-      if (allOpen) {
-        std::string block = huffman.EncodeString(raster);
-        fresh.Entries[index].SealedRaster = blowfish.EncryptString(block, newKey, false);
-        Wipe(block);
+      if (go) {
+        fresh.Entries[index].SealedRaster = underNew.Seal(raster);
         ++outcome.Resealed;
       }
       Wipe(raster);
     }
-    return allOpen;
+    if (go && stop && stop()) {
+      outcome.Stopped = true;
+      outcome.Resealed = 0;
+      return false;
+    }
+    return go;
   });
   outcome.Saved = update.saved;
   return outcome;

@@ -1,10 +1,12 @@
 #pragma once
 // Carrying a vault from one key to another (after a firmware update, or to a new
-// machine), and checking which entries a key opens.
+// machine), checking which entries a key opens, and the key files these read.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,9 +15,25 @@
 
 namespace mnemora {
 
-// A key as a key file holds it: the file's bytes with one trailing line end
-// (LF or CR LF) removed. An empty key is an error.
+// The largest key file read, in bytes: a key file is a few bytes, never a stream.
+inline constexpr std::size_t kKeyFileLimit = 4096;
+
+// Raises Error (with `source`) naming the file unless `file` is a regular file
+// (or a link to one): a folder, a FIFO, a device or a socket is refused before it
+// is opened, so that nothing waits on a FIFO or reads an endless device. A
+// missing file passes; opening it reports that.
+void RequireRegularFile(const std::filesystem::path& file, const std::string& source);
+
+// A key as a key file holds it, for the cipher's file commands: any bytes, with
+// one trailing line end (LF or CR LF) removed. An empty key, a file larger than
+// kKeyFileLimit and anything but a regular file are refused (Error).
 std::string ReadKeyFile(const std::filesystem::path& file, const std::string& source);
+
+// A machine key as key-export writes it: exactly 64 hexadecimal digits, either
+// case, and at most one line end (LF or CR LF) after them. Anything else (a
+// byte-order mark, a second line, other text) is refused with Error saying what
+// is wrong. The key comes back in lower case, the form every entry is sealed under.
+std::string ReadMachineKeyFile(const std::filesystem::path& file, const std::string& source);
 
 struct EntryCheck {
   std::int32_t Index = 0;
@@ -29,15 +47,25 @@ std::vector<EntryCheck> VerifyEntries(const Vault& vault, const std::string& key
 
 struct RekeyOutcome {
   bool Saved = false;
+  // The vault file was cut short (entries past the cut lost): refused, nothing written.
+  bool CutShort = false;
+  // `stop` answered true before the save: nothing written.
+  bool Stopped = false;
   int Resealed = 0;
-  // The entries that do not open under the old key; nothing is written when any does not.
+  // Entries that already opened under the new key, kept byte for byte.
+  int AlreadyUnderNewKey = 0;
+  // The entries that open under neither key; nothing is written when there is one.
   std::vector<EntryCheck> Failing;
 };
 
-// Under the vault's lock: unseals every entry under `oldKey`, checks each one is a
-// raster, and only then seals each under `newKey` and saves once, keeping the
-// previous file as the backup. Tombstones, titles, order and LastIndex stay.
+// Under the vault's lock: opens every entry, under `newKey` (kept as it is) or
+// else under `oldKey`, checks each is a raster, and only when every one opened
+// seals those of the old key under `newKey` and saves once, keeping the previous
+// file as the backup. Tombstones, titles, order and LastIndex stay. A vault cut
+// short, an entry that opens under neither key, or `stop` answering true before
+// the save leave the file as it is. A missing vault is an error.
 RekeyOutcome RekeyVault(const std::filesystem::path& vaultFile, const std::string& oldKey,
-                        const std::string& newKey, std::chrono::milliseconds lockWait = kVaultLockWait);
+                        const std::string& newKey, std::chrono::milliseconds lockWait = kVaultLockWait,
+                        const std::function<bool()>& stop = {});
 
 }  // namespace mnemora

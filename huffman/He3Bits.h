@@ -3,8 +3,10 @@
 // its lowest bit up; a run of bits starts at the beginning of a byte.
 //
 // BitWriter keeps pending bits in a 64-bit accumulator.
-//  - Put(bits, count) appends the low `count` bits of `bits`; at most 56 bits may
-//    be put between two Flush calls (a code longer than that goes in pieces).
+//  - Put(bits, count) appends the `count` bits of `bits`, whose bits from bit
+//    `count` up must be 0 (the codes the encoder keeps are); PutLow(bits, count)
+//    appends the low `count` bits of any `bits`. At most kMaxPut (56) bits may be
+//    put between two Flush calls (a code longer than that goes in pieces).
 //  - Flush() stores the accumulator as 8 bytes at the write position and moves
 //    on by the whole bytes it held, so the destination needs kWriteSlack bytes to
 //    spare behind the last byte of the run.
@@ -23,6 +25,7 @@
 //    yet loaded, so a caller can tell how many refills stay 8-byte loads.
 
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -49,15 +52,20 @@ inline void Store64(std::uint8_t* at, std::uint64_t value) {
 
 inline constexpr unsigned kMaxPut = 56;
 inline constexpr std::size_t kWriteSlack = 8;
+// A Flush leaves at most 7 bits waiting; kMaxPut more fill at most 63 of the
+// accumulator's 64, so no shift by the bits in use reaches 64.
+static_assert(kMaxPut + 7 <= 63, "a Put after a Flush must fit the accumulator");
 
 class BitWriter {
  public:
   explicit BitWriter(std::uint8_t* out) : out_(out) {}
 
   void Put(std::uint64_t bits, unsigned count) {
+    assert(used_ + count <= kMaxPut + 7 && (bits >> count) == 0);
     acc_ |= bits << used_;
     used_ += count;
   }
+  void PutLow(std::uint64_t bits, unsigned count) { Put(bits & ((std::uint64_t{1} << count) - 1), count); }
   void Flush() {
     Store64(out_, acc_);
     const unsigned whole = used_ & ~7u;
@@ -80,6 +88,11 @@ class BitWriter {
 };
 
 inline constexpr unsigned kMaxLook = 56;
+// A Refill loads whole bytes while fewer than kMaxLook bits are held, so at most
+// kMaxLook + 7 = 63 bits are held and no shift by them reaches 64. Topping up
+// with one 8-byte load is `held_ |= kMaxLook`, which needs kMaxLook's bits to be
+// exactly bits 3 to 5.
+static_assert(kMaxLook + 7 == 63 && kMaxLook % 8 == 0, "the reader holds at most 63 bits");
 
 class BitReader {
  public:
@@ -101,10 +114,10 @@ class BitReader {
     if (end_ - next_ >= 8) {
       buffer_ |= Load64(next_) << held_;
       next_ += (63 - held_) >> 3;
-      held_ |= 56;
+      held_ |= kMaxLook;
       return;
     }
-    while (held_ <= 55 && next_ < end_) {
+    while (held_ < kMaxLook && next_ < end_) {
       buffer_ |= static_cast<std::uint64_t>(*next_++) << held_;
       held_ += 8;
     }

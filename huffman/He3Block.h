@@ -1,6 +1,7 @@
 #pragma once
-// Internals of the HE3 codec shared by the encoder, the two decoders, the tests
-// and the fuzzer. Not part of the public interface.
+// Internals of the HE3 codec shared by its parts and clsHuffman: the block
+// format, the errors, and the encoder's and the decoder's entry points. Nothing
+// outside huffman/ and its tests includes it.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <vector>
 
 #include "huffman/He3Bits.h"
-#include "huffman/clsHuffman.h"
+#include "huffman/He3Progress.h"
 
 namespace mnemora::he3 {
 
@@ -34,38 +35,6 @@ inline constexpr const char* kMsgNoSource = "Source file does not exist";
 inline constexpr const char* kMsgIdentification =
     "The data either was not compressed with HE3 or is corrupt (identification string not found)";
 inline constexpr const char* kMsgChecksum = "The data might be corrupted (checksum did not match expected value)";
-
-// The progress schedule: how often each pass takes a point, and the range of
-// percentages it covers (value = base + share * done / total).
-inline constexpr std::int32_t kCountPointEvery = 1000;  // encoder: counting, 0 to 7
-inline constexpr double kCountShare = 7;
-inline constexpr std::int32_t kChecksumPointEvery = 10000;  // encoder: checksum, 7 to 12
-inline constexpr double kChecksumBase = 7;
-inline constexpr double kChecksumShare = 5;
-inline constexpr std::int32_t kDataPointEvery = 10000;  // encoder: data bits, 12 to 100
-inline constexpr double kDataBase = 12;
-inline constexpr double kDataShare = 88;
-inline constexpr std::int64_t kRunPointEvery = 10000;  // decoder: block bytes of the data run, 0 to 89
-inline constexpr double kRunShare = 89;
-inline constexpr std::int64_t kVerifyPointEvery = 10000;  // decoder: checksum of the output, 89 to 100
-inline constexpr double kVerifyBase = 89;
-inline constexpr double kVerifyShare = 11;
-
-// The codec's current progress value and the notifications it raises.
-class Progress {
- public:
-  explicit Progress(const clsHuffman::ProgressHandler* handler) : handler_(handler) {}
-
-  // A progress point: the value rounded half to even; raised only when it changes.
-  void Point(double value);
-  // The closing notification of 100, through a separate variable.
-  void Finish();
-  std::int16_t Current() const { return current_; }
-
- private:
-  const clsHuffman::ProgressHandler* handler_;
-  std::int16_t current_ = 0;
-};
 
 // A code of up to 255 bits, first bit in bit 0 of word 0.
 struct Code {
@@ -97,12 +66,6 @@ void WritePackedBlock(const EncodePlan& plan, const std::uint8_t* data, std::uin
 // Encodes the first byteLen bytes of data (0 <= byteLen, already checked).
 std::vector<std::uint8_t> Encode(const std::uint8_t* data, std::int32_t byteLen, Progress& progress);
 
-enum class DataWalk {
-  kTables,    // multi-bit lookup tables, the codec's own; large runs in two lanes
-  kTwoLanes,  // the same, in two lanes whatever the run's size (for the tests)
-  kTreeWalk,  // one bit per step, the reference the tables are checked against
-};
-
 struct DecodeResult {
   bool unchanged = false;  // an announced length of 0: the caller keeps its bytes
   std::vector<std::uint8_t> bytes;
@@ -119,13 +82,12 @@ class ByteSink {
 
 // Decodes an HE3 block of byteLen bytes (0 <= byteLen, already checked). Raises
 // the codec's errors; never touches anything but its result.
-DecodeResult Decode(const std::uint8_t* block, std::int32_t byteLen, Progress& progress, DataWalk walk);
+DecodeResult Decode(const std::uint8_t* block, std::int32_t byteLen, Progress& progress);
 
 // The same into a sink; the result's bytes stay empty. A stored block's data go
 // to the sink straight from the block. After an error the sink may hold part of
 // the output.
-DecodeResult DecodeInto(const std::uint8_t* block, std::int32_t byteLen, Progress& progress, DataWalk walk,
-                        ByteSink& sink);
+DecodeResult DecodeInto(const std::uint8_t* block, std::int32_t byteLen, Progress& progress, ByteSink& sink);
 
 [[noreturn]] void RangeError(const char* source, const std::string& what);
 

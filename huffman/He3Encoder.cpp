@@ -3,7 +3,6 @@
 // the stored form, then write the header and code table and the data bits.
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -13,23 +12,6 @@
 #include "huffman/He3Block.h"
 
 namespace mnemora::he3 {
-
-void Progress::Point(double value) {
-  // Half-way values go to the even neighbour, whatever the FPU's rounding mode.
-  double whole = std::floor(value);
-  const double rest = value - whole;
-  if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
-  const auto rounded = static_cast<std::int16_t>(whole);
-  if (rounded == current_) return;
-  current_ = rounded;
-  if (handler_ && *handler_) (*handler_)(current_);
-}
-
-void Progress::Finish() {
-  if (current_ == 100) return;
-  std::int16_t hundred = 100;
-  if (handler_ && *handler_) (*handler_)(hundred);
-}
 
 void RangeError(const char* source, const std::string& what) {
   throw Error(kErrSubscriptOutOfRange, source, what);
@@ -48,13 +30,14 @@ struct EncodeNode {
 // A code longer than one Put allows, in pieces.
 void PutLong(BitWriter& writer, const Code& code) {
   constexpr unsigned kPiece = 48;
+  static_assert(kPiece <= kMaxPut);
   unsigned done = 0;
   while (done < code.length) {
     const unsigned take = std::min(kPiece, code.length - done);
     const unsigned word = done >> 6, shift = done & 63u;
     std::uint64_t bits = code.words[word] >> shift;
     if (shift != 0 && word + 1 < 4) bits |= code.words[word + 1] << (64 - shift);
-    writer.Put(bits & ((std::uint64_t{1} << take) - 1), take);
+    writer.PutLow(bits, take);
     writer.Flush();
     done += take;
   }
@@ -93,7 +76,7 @@ void CountBytes(const std::uint8_t* data, std::int32_t byteLen, Progress& progre
       ++partial[7][data[i + 7]];
     }
     for (; i < to; ++i) ++partial[0][data[i]];
-    progress.Point(static_cast<double>(from) / byteLen * kCountShare);
+    progress.Point(CountPoint(from, byteLen));
   }
   for (int v = 0; v < 256; ++v) {
     std::uint32_t sum = 0;
@@ -192,7 +175,7 @@ std::uint8_t* WriteHeaderAndTable(const EncodePlan& plan, std::uint8_t* out, Pro
     if (plan.counts[v] & 1) checksum ^= static_cast<std::uint8_t>(v);
   }
   for (std::int32_t i = 0; i < plan.byteLen; i += kChecksumPointEvery) {
-    progress.Point(static_cast<double>(i) / plan.byteLen * kChecksumShare + kChecksumBase);
+    progress.Point(ChecksumPoint(i, plan.byteLen));
   }
   out[0] = kIdH;
   out[1] = kIdE;
@@ -244,7 +227,7 @@ void WriteData(const EncodePlan& plan, const std::uint8_t* data, std::uint8_t* r
     } else {
       for (std::int32_t k = i; k < end; ++k) PutLong(writer, plan.codes[data[k]]);
     }
-    progress.Point(static_cast<double>(i) / byteLen * kDataShare + kDataBase);
+    progress.Point(DataPoint(i, byteLen));
   }
   writer.Finish();
 }

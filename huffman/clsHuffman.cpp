@@ -94,7 +94,7 @@ std::vector<std::uint8_t> DecodeWhole(const clsHuffman::ProgressHandler& handler
   const std::int32_t length = LengthOf(block.size(), source);
   he3::Progress progress(&handler);
   auto result = OutOfMemoryAsError(source, [&] {
-    return he3::Decode(BytesOf(block), length, progress, he3::DataWalk::kTables);
+    return he3::Decode(BytesOf(block), length, progress);
   });
   if (result.unchanged) return {block.begin(), block.end()};
   if (block[2] != static_cast<char>(he3::kIdStored)) progress.Finish();
@@ -116,7 +116,7 @@ void clsHuffman::DecodeByte(std::vector<std::uint8_t>& byteArray, const std::int
   CheckByteLen(byteArray.size(), ByteLen, he3::kSrcDecodeByte);
   he3::Progress progress(&Progress_);
   auto result = OutOfMemoryAsError(he3::kSrcDecodeByte, [&] {
-    return he3::Decode(byteArray.data(), ByteLen, progress, he3::DataWalk::kTables);
+    return he3::Decode(byteArray.data(), ByteLen, progress);
   });
   if (result.unchanged) return;
   const bool stored = byteArray[2] == he3::kIdStored;
@@ -163,7 +163,7 @@ void clsHuffman::DecodeFile(const std::filesystem::path& SourceFile, const std::
   he3::Progress progress(&Progress_);
   FileSink sink(out);
   const auto result = OutOfMemoryAsError(source, [&] {
-    return he3::DecodeInto(input.data(), input.size, progress, he3::DataWalk::kTables, sink);
+    return he3::DecodeInto(input.data(), input.size, progress, sink);
   });
   // A block that announces no data comes back as it is.
   if (result.unchanged) out.Write(input.data(), static_cast<std::size_t>(input.size));

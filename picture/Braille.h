@@ -11,6 +11,13 @@ namespace mnemora {
 // The cells of the smallest box holding every ink dot, starting at its first
 // column and first row, one line (ending in "\n") per 4 grid rows, as UTF-8.
 // Empty when the raster holds no ink.
-std::string RasterToBraille(const std::string& raster);
+//
+// With `maxCells` above 0 no line holds more cells than that: a picture wider
+// than that is folded into bands, one under the other with an empty line
+// between them. Each band spans the whole box's height and is cut at a column
+// without ink (the widest such gap in the later half of what fits, so between
+// two characters rather than inside one); the blank columns of a cut are not
+// drawn. Only a stretch of ink wider than `maxCells` on its own is cut through.
+std::string RasterToBraille(const std::string& raster, int maxCells = 0);
 
 }  // namespace mnemora

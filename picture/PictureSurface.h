@@ -66,8 +66,11 @@ class PictureSurface {
   virtual std::int32_t PrintedWidth(const std::string& utf8Text) const = 0;
   // The drawing area's width in twips.
   virtual std::int32_t AreaWidth() const = 0;
-  // True when the surface's font has a glyph of its own for the character: a
-  // character it cannot draw would print as an empty box.
+  // True when printing the character leaves ink a person can read back: its own
+  // glyph in the surface's font (never one borrowed from another font), or the
+  // mark a space prints. False for controls and for characters the font has no
+  // glyph for, or only a blank one: such a password would be stored as a box or
+  // as nothing.
   virtual bool CanDraw(char32_t character) const = 0;
 
   // Reading many points at once: colors[k] = ReadPoint(points[k]). A surface
@@ -85,11 +88,14 @@ inline bool FitsDrawingArea(const PictureSurface& surface, const std::string& ut
   return surface.PrintedWidth(utf8Text) <= surface.AreaWidth();
 }
 
-// The first character of the UTF-8 text that the surface cannot draw (U+FFFD for
-// bytes that are not UTF-8); nullopt when it can draw them all.
+// The first character of the text the surface cannot draw, in text order; a
+// byte sequence that is not well-formed UTF-8 counts as an undrawable U+FFFD.
+// nullopt when every character can be drawn.
 std::optional<char32_t> FirstUndrawableCharacter(const PictureSurface& surface, const std::string& utf8Text);
 
-// How many characters always fit the drawing area, whichever they are.
+// How many characters always fit the drawing area, whichever printable ASCII
+// characters (space included) they are: every text of at most this many of
+// them fits, and some text of one more does not.
 int MaxPasswordCharacters(const PictureSurface& surface);
 
 }  // namespace mnemora

@@ -1,5 +1,7 @@
 #include "sha256/clsSHA256.h"
 
+#include <vector>
+
 #include "common/Error.h"
 
 namespace mnemora {
@@ -22,12 +24,23 @@ void CheckShiftAmount(std::int16_t bits, const char* source) {
   if (bits < 0 || bits > 31) throw Error(kErrOverflow, source, "Overflow");
 }
 
+// Amounts outside 0 to 31 are refused rather than left to the machine's shift.
+std::uint32_t ShiftLeftWord(std::uint32_t value, std::int16_t bits) {
+  CheckShiftAmount(bits, "clsSHA256.ShiftLeftWord()");
+  return value << bits;
+}
+
+std::uint32_t ShiftRightWord(std::uint32_t value, std::int16_t bits) {
+  CheckShiftAmount(bits, "clsSHA256.ShiftRightWord()");
+  return value >> bits;
+}
+
 std::uint32_t Rotr(std::uint32_t x, int n) {
   n &= 31;
-  return clsSHA256::ShiftRightWord(x, static_cast<std::int16_t>(n)) |
-         (n == 0 ? 0u : clsSHA256::ShiftLeftWord(x, static_cast<std::int16_t>(32 - n)));
+  return ShiftRightWord(x, static_cast<std::int16_t>(n)) |
+         (n == 0 ? 0u : ShiftLeftWord(x, static_cast<std::int16_t>(32 - n)));
 }
-std::uint32_t Shr(std::uint32_t x, int n) { return clsSHA256::ShiftRightWord(x, static_cast<std::int16_t>(n & 31)); }
+std::uint32_t Shr(std::uint32_t x, int n) { return ShiftRightWord(x, static_cast<std::int16_t>(n & 31)); }
 std::uint32_t Ch(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (x & y) ^ (~x & z); }
 std::uint32_t Maj(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (x & y) ^ (x & z) ^ (y & z); }
 std::uint32_t BigSigma0(std::uint32_t x) { return Rotr(x, 2) ^ Rotr(x, 13) ^ Rotr(x, 22); }
@@ -35,21 +48,9 @@ std::uint32_t BigSigma1(std::uint32_t x) { return Rotr(x, 6) ^ Rotr(x, 11) ^ Rot
 std::uint32_t SmallSigma0(std::uint32_t x) { return Rotr(x, 7) ^ Rotr(x, 18) ^ Shr(x, 3); }
 std::uint32_t SmallSigma1(std::uint32_t x) { return Rotr(x, 17) ^ Rotr(x, 19) ^ Shr(x, 10); }
 
-}  // namespace
-
-clsSHA256::clsSHA256() : RoundConstants_(kRoundConstants) {}
-
-std::uint32_t clsSHA256::ShiftLeftWord(std::uint32_t value, std::int16_t bits) {
-  CheckShiftAmount(bits, "clsSHA256.ShiftLeftWord()");
-  return value << bits;
-}
-
-std::uint32_t clsSHA256::ShiftRightWord(std::uint32_t value, std::int16_t bits) {
-  CheckShiftAmount(bits, "clsSHA256.ShiftRightWord()");
-  return value >> bits;
-}
-
-std::vector<std::uint32_t> clsSHA256::MessageToWords(std::u16string_view sMessage) {
+// The padded message as big-endian words: one byte per code unit, its low 8
+// bits, then 0x80, zeros, and the length in bits in the last two words.
+std::vector<std::uint32_t> MessageToWords(std::u16string_view sMessage) {
   const std::size_t n = sMessage.size();
   const std::size_t wordCount = ((n + 8) / 64 + 1) * 16;
   std::vector<std::uint32_t> words(wordCount, 0);
@@ -61,6 +62,10 @@ std::vector<std::uint32_t> clsSHA256::MessageToWords(std::u16string_view sMessag
   words[wordCount - 2] = static_cast<std::uint32_t>(bitLength >> 32);
   return words;
 }
+
+}  // namespace
+
+clsSHA256::clsSHA256() : RoundConstants_(kRoundConstants) {}
 
 std::string clsSHA256::SHA256(std::u16string_view sMessage) const {
   const std::vector<std::uint32_t> m = MessageToWords(sMessage);

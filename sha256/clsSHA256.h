@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace mnemora {
 
@@ -16,11 +15,6 @@ class clsSHA256 {
   clsSHA256();
 
   std::string SHA256(std::u16string_view sMessage) const;
-
-  // The word operations, public so that tests can check them against the rules.
-  static std::uint32_t ShiftLeftWord(std::uint32_t value, std::int16_t bits);
-  static std::uint32_t ShiftRightWord(std::uint32_t value, std::int16_t bits);
-  static std::vector<std::uint32_t> MessageToWords(std::u16string_view sMessage);
 
  private:
   std::array<std::uint32_t, 64> RoundConstants_;

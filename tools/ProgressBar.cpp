@@ -3,17 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
+#include "tools/Console.h"
 
 namespace mnemora::tool {
 
-ProgressBar::ProgressBar() : enabled_(isatty(fileno(stderr)) != 0) {}
+ProgressBar::ProgressBar() : enabled_(IsTerminal(Stream::kErr)) {}
 
 ProgressBar::~ProgressBar() {
   if (enabled_ && shown_ >= 0) std::fputs("\n", stderr);

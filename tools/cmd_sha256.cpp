@@ -8,21 +8,13 @@
 #include "common/Text.h"
 #include "sha256/clsSHA256.h"
 #include "tools/Command.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "tools/Console.h"
 
 namespace mnemora::tool {
 namespace {
 
-int RunSha256(const std::vector<std::string>& args) {
-  const auto operands = OperandsOnly(args);
-  if (!operands || !operands->empty()) return UsageError("sha256");
-#ifdef _WIN32
-  _setmode(_fileno(stdin), _O_BINARY);
-#endif
+int RunSha256(const Arguments&) {
+  BinaryStandardStreams();
   const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
   const auto text = Utf8ToUtf16(input);
   if (!text) {
@@ -34,7 +26,7 @@ int RunSha256(const std::vector<std::string>& args) {
 }
 
 const bool registered = RegisterCommand(
-    {"sha256", "", "SHA-256 of standard input (UTF-8 text, one byte per UTF-16 code unit)", RunSha256,
+    {"sha256", "SHA-256 of standard input (UTF-8 text, one byte per UTF-16 code unit)", RunSha256,
      "Prints the SHA-256 digest of standard input as 64 lower-case hexadecimal digits.\n"
      "\n"
      "The input is read as UTF-8 text and digested with one byte per UTF-16 code unit, the rule the machine key "

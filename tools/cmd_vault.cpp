@@ -1,36 +1,34 @@
 // mnemora-tool vault-list: the records of a vault file as the program loads them.
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "common/Text.h"
+#include "core/Recovery.h"
 #include "tools/Command.h"
+#include "tools/Console.h"
+#include "tools/Messages.h"
 #include "vault/Vault.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "vault/VaultStore.h"
 
 namespace mnemora::tool {
 namespace {
 
-int RunVaultList(const std::vector<std::string>& args) {
-  const auto operands = OperandsOnly(args);
-  if (!operands || operands->size() != 1) return UsageError("vault-list");
-  const std::string& path = operands->front();
+int RunVaultList(const Arguments& args) {
+  const std::filesystem::path path =
+      args.Operands().empty() ? PerUserDataFolder() / kVaultFileName : std::filesystem::path(args.Operands()[0]);
+  RequireRegularFile(path, "mnemora-tool vault-list");
   // Never creates the file: looking at a vault must not leave one behind. A
   // missing or damaged file reaches the dispatcher as an error (exit status 1).
-  const Vault vault = ReadExistingVault(std::filesystem::path(path));
+  const Vault vault = ReadExistingVault(path);
   if (vault.CutShort) {
     std::fprintf(stderr,
                  "mnemora-tool vault-list: warning: '%s' is cut short; the records past the cut are listed blank\n",
-                 path.c_str());
+                 path.string().c_str());
   }
-#ifdef _WIN32
-  _setmode(_fileno(stdout), _O_BINARY);  // titles go out as their (escaped) bytes
-#endif
+  WarnOfBetterBackup("vault-list", path, vault);
+  BinaryStandardStreams();  // titles go out as their (escaped) bytes
   std::printf("LastIndex=%d\n", static_cast<int>(vault.Header.LastIndex));
   for (std::size_t i = 0; i < vault.Entries.size(); ++i) {
     const auto& entry = vault.Entries[i];
@@ -44,15 +42,20 @@ int RunVaultList(const std::vector<std::string>& args) {
 }
 
 const bool registered = RegisterCommand(
-    {"vault-list", "PATH", "list a vault file's records: index, sealed length, title", RunVaultList,
-     "Loads the vault file PATH as the program does, but never creates one, and prints LastIndex=N followed by "
-     "one line per record, record 0 and deleted entries included: INDEX, a tab, SEALED_LENGTH (the length of the "
-     "sealed password in bytes), a tab, and the title.\n"
+    {"vault-list", "list a vault file's records: index, sealed length, title", RunVaultList,
+     "Loads the vault file PATH (by default the per-user vault, as verify and show use it) as the program "
+     "does, but never creates one, and prints LastIndex=N followed by one line per record, record 0 and deleted "
+     "entries included: INDEX, a tab, SEALED_LENGTH (the length of the sealed password in bytes), a tab, and the "
+     "title.\n"
      "\n"
-     "In a title every byte below 0x20, 0x7F and every byte that is not part of valid UTF-8 is printed as \\xNN, "
-     "and a backslash as \\\\, so a title can neither forge a line nor drive the terminal. A vault that is cut "
-     "short is listed as far as it goes, with a warning on standard error; a missing file, or one whose header "
-     "is damaged, is an error."});
+     "In a title every byte below 0x20, 0x7F, every byte that is not part of valid UTF-8, the C1 controls "
+     "(U+0080 to U+009F) and the invisible direction and line marks (U+200E, U+200F, U+2028, U+2029, U+202A to "
+     "U+202E, U+2066 to U+2069) are printed as \\xNN, byte by byte, and a backslash as \\\\, so a title can "
+     "neither forge a line nor drive or reorder the terminal. A vault that is cut short is listed as far as it "
+     "goes, with a warning on standard error, and so is one that is empty or damaged while its backup holds "
+     "entries; a missing file, one whose header is damaged, and a folder, FIFO or device are errors.",
+     {},
+     {{"PATH", "the vault file", true}}});
 
 }  // namespace
 }  // namespace mnemora::tool

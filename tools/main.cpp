@@ -11,7 +11,9 @@
 
 #include "common/Error.h"
 #include "common/Secrets.h"
+#include "tools/ArgumentParser.h"
 #include "tools/Command.h"
+#include "tools/Stops.h"
 
 namespace mnemora::tool {
 namespace {
@@ -76,7 +78,8 @@ std::string FormatDescription(const std::string& description) {
 
 std::string UsageLine(const Command& command) {
   const std::string head = "usage: mnemora-tool " + command.name;
-  return command.usage.empty() ? head + '\n' : Wrap(command.usage, head + ' ', head.size() + 1);
+  const std::string usage = ArgumentParser::Usage(command);
+  return usage.empty() ? head + '\n' : Wrap(usage, head + ' ', head.size() + 1);
 }
 
 std::string OverallHelp() {
@@ -88,7 +91,8 @@ std::string OverallHelp() {
       "commands:\n";
   for (const auto& [name, command] : Registry()) {
     // Continuation lines are indented deeper than a command's first line.
-    out += command.usage.empty() ? "  " + name + '\n' : Wrap(command.usage, "  " + name + ' ', 6);
+    const std::string usage = ArgumentParser::Usage(command);
+    out += usage.empty() ? "  " + name + '\n' : Wrap(usage, "  " + name + ' ', 6);
     out += Wrap(command.summary, "      ", 6);
   }
   out +=
@@ -102,19 +106,23 @@ std::string OverallHelp() {
 std::string CommandHelp(const Command& command) {
   std::string out = UsageLine(command) + '\n';
   out += FormatDescription(command.description.empty() ? command.summary + '.' : command.description);
-  std::vector<OptionHelp> options = command.options;
-  if (!command.usage.empty()) {
-    options.push_back({"--", "End of the options: what follows is an argument as it stands (a file name, "
-                             "say) even when it starts with '-'."});
+  // Each option as typed, and what it does.
+  std::vector<std::pair<std::string, std::string>> options;
+  for (const Option& option : command.options) {
+    options.emplace_back(option.value.empty() ? option.name : option.name + " " + option.value, option.text);
   }
-  options.push_back({"-h, --help", "Print this help and exit."});
+  if (!command.options.empty() || !command.operands.empty()) {
+    options.emplace_back("--", "End of the options: what follows is an argument as it stands (a file name, "
+                               "say) even when it starts with '-'.");
+  }
+  options.emplace_back("-h, --help", "Print this help and exit.");
   out += "\noptions:\n";
-  for (const OptionHelp& option : options) {
-    const std::string names = "  " + option.names;
+  for (const auto& [typed, text] : options) {
+    const std::string names = "  " + typed;
     if (names.size() + 2 <= kOptionTextColumn) {
-      out += Wrap(option.text, names + std::string(kOptionTextColumn - names.size(), ' '), kOptionTextColumn);
+      out += Wrap(text, names + std::string(kOptionTextColumn - names.size(), ' '), kOptionTextColumn);
     } else {
-      out += names + '\n' + Wrap(option.text, std::string(kOptionTextColumn, ' '), kOptionTextColumn);
+      out += names + '\n' + Wrap(text, std::string(kOptionTextColumn, ' '), kOptionTextColumn);
     }
   }
   return out;
@@ -148,27 +156,12 @@ bool RegisterCommand(Command command) {
   return Registry().emplace(name, std::move(command)).second;
 }
 
-int UsageError(const std::string& name) {
+int UsageProblem(const std::string& name, const std::string& problem) {
   const auto it = Registry().find(name);
   const std::string usage = it == Registry().end() ? "usage: mnemora-tool " + name + '\n' : UsageLine(it->second);
-  std::fprintf(stderr, "%s'mnemora-tool %s --help' describes the command and its options.\n", usage.c_str(),
-               name.c_str());
+  std::fprintf(stderr, "mnemora-tool %s: %s\n%s'mnemora-tool %s --help' describes the command and its options.\n",
+               name.c_str(), problem.c_str(), usage.c_str(), name.c_str());
   return kExitUsage;
-}
-
-std::optional<std::vector<std::string>> OperandsOnly(const std::vector<std::string>& args) {
-  std::vector<std::string> operands;
-  bool optionsDone = false;
-  for (const std::string& a : args) {
-    if (optionsDone || a.size() < 2 || a[0] != '-') {
-      operands.push_back(a);
-    } else if (a == "--") {
-      optionsDone = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  return operands;
 }
 
 }  // namespace mnemora::tool
@@ -206,11 +199,16 @@ int main(int argc, char** argv) {
   // Answered here for every command, so no command takes it for a file name.
   const auto optionsEnd = std::find(args.begin(), args.end(), "--");
   if (std::any_of(args.begin(), optionsEnd, IsHelpFlag)) return PrintRequestedHelp(CommandHelp(it->second));
+  Arguments arguments;
+  if (const auto problem = ArgumentParser::Parse(it->second, args, arguments)) return UsageProblem(name, *problem);
+  WatchStops();
   try {
-    return it->second.run(args);
+    return it->second.run(arguments);
   } catch (const mnemora::Error& e) {
+    ParkIfStopping();
     std::fprintf(stderr, "mnemora-tool %s: %s\n", name.c_str(), e.Description().c_str());
   } catch (const std::exception& e) {
+    ParkIfStopping();
     std::fprintf(stderr, "mnemora-tool %s: %s\n", name.c_str(), e.what());
   }
   return kExitFailed;

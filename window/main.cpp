@@ -2,7 +2,6 @@
 // data folder, or beside this program when one is there (portable use).
 
 #include <QApplication>
-#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <string_view>
 
 #include "common/Secrets.h"
+#include "machine/MachinePlatform.h"
 #include "vault/VaultStore.h"
 #include "window/WindowToolkit.h"
 #include "window/frmMain.h"
@@ -96,7 +96,8 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setDesktopFileName(QStringLiteral("org.mnemora.Mnemora"));
 
   mnemora::QtToolkit toolkit;
-  const std::filesystem::path programFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+  // The folder's own bytes, whatever their encoding: portable use depends on them.
+  const std::filesystem::path programFolder = mnemora::ProgramFolder();
   // The vault's place is chosen (and its folder made) only once the login has succeeded.
   mnemora::frmMain window([programFolder] { return mnemora::ChooseVaultFile(programFolder); }, toolkit);
   if (!window.Load()) return window.ExitCode();

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "common/Error.h"
-#include "tests/blowfish/BlowfishTestAccess.h"
+#include "tests/blowfish/ChainHelpers.h"
 
 namespace mnemora {
 namespace {
 
-using Access = BlowfishTestAccess;
+using test::FrameCipher;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes Sample(std::size_t n) {
@@ -29,7 +29,7 @@ void PutLittleEndian(Bytes& b, std::size_t at, std::uint32_t v) {
 }
 
 // A plain frame of `size` bytes with the given descriptor, and its CBC encipherment.
-std::pair<Bytes, Bytes> MakeFrame(const clsBlowfish& c, std::size_t size, std::int32_t descriptor) {
+std::pair<Bytes, Bytes> MakeFrame(const FrameCipher& c, std::size_t size, std::int32_t descriptor) {
   Bytes plain(size, 0);
   if (size >= 12) {
     PutLittleEndian(plain, 0, 0x12345678);
@@ -40,7 +40,7 @@ std::pair<Bytes, Bytes> MakeFrame(const clsBlowfish& c, std::size_t size, std::i
     for (std::size_t i = 0; i < size; ++i) plain[i] = static_cast<std::uint8_t>(0x30 + i);
   }
   Bytes cipher = plain;
-  Access::ChainEncipher(c, cipher);
+  test::ChainEncipher(c, cipher);
   return {plain, cipher};
 }
 
@@ -72,12 +72,12 @@ TEST(BlowfishFrame, LengthsTheSizeDescriptorCannotHoldAreRefused) {
 }
 
 TEST(BlowfishFrame, LayoutBeforeChaining) {
-  clsBlowfish c;
+  FrameCipher c;
   c.Key("layout");
   for (std::size_t length : {0u, 5u, 21u}) {
     Bytes b = Sample(length);
     c.EncryptByte(b);
-    Access::ChainDecipher(c, b);
+    test::ChainDecipher(c, b);
     ASSERT_EQ(b.size(), CipherFrameLength(length));
     EXPECT_EQ(b[3] & 0x80, 0) << "first random value is non-negative";
     EXPECT_EQ(b[7] & 0x80, 0) << "second random value is non-negative";
@@ -102,13 +102,13 @@ TEST(BlowfishFrame, EveryEncryptionDrawsANewPrefix) {
 
 TEST(BlowfishFrame, KeyArgument) {
   // Unkeyed objects agree with each other; an empty argument keeps the current key.
-  clsBlowfish unkeyed, other;
+  FrameCipher unkeyed, other;
   Bytes b = Sample(9);
   unkeyed.EncryptByte(b);
   other.DecryptByte(b);
   EXPECT_EQ(b, Sample(9));
 
-  clsBlowfish keyed, reader;
+  FrameCipher keyed, reader;
   keyed.Key("machine");
   b = Sample(40);
   keyed.EncryptByte(b);
@@ -118,14 +118,14 @@ TEST(BlowfishFrame, KeyArgument) {
   reader.EncryptByte(b, "");
   keyed.DecryptByte(b);
   EXPECT_EQ(b, Sample(40));
-  EXPECT_EQ(Access::CurrentKey(reader), "machine");
+  EXPECT_EQ(reader.CurrentKey(), "machine");
 }
 
 TEST(BlowfishText, CharacterAndHexRoundTrips) {
   std::string every;
   for (int i = 0; i < 256; ++i) every.push_back(static_cast<char>(i));
   const std::string texts[] = {"", "a", "password", every, std::string(5000, 'z') + every};
-  clsBlowfish c;
+  FrameCipher c;
   for (const auto& text : texts) {
     std::string in = text;
     std::string sealed = c.EncryptString(in, "text key");
@@ -140,14 +140,14 @@ TEST(BlowfishText, CharacterAndHexRoundTrips) {
     EXPECT_EQ(c.DecryptString(variable, "text key", true), text);
     // The caller's variable now holds the character form.
     EXPECT_EQ(variable.size(), CipherFrameLength(text.size()));
-    EXPECT_EQ(Access::TextToHex(c, variable), hex);
+    EXPECT_EQ(c.TextToHex(variable), hex);
   }
 }
 
 TEST(BlowfishText, HexConversions) {
-  clsBlowfish c;
-  EXPECT_EQ(Access::TextToHex(c, std::string("\x00\x0f\xa0\xff", 4)), "000FA0FF");
-  EXPECT_EQ(Access::TextToHex(c, ""), "");
+  FrameCipher c;
+  EXPECT_EQ(c.TextToHex(std::string("\x00\x0f\xa0\xff", 4)), "000FA0FF");
+  EXPECT_EQ(c.TextToHex(""), "");
   struct Case {
     const char* hex;
     std::string text;
@@ -164,7 +164,7 @@ TEST(BlowfishText, HexConversions) {
       {" 1", std::string(1, '\0')},
       {"", ""},
   };
-  for (const auto& k : cases) EXPECT_EQ(Access::HexToText(c, k.hex), k.text) << k.hex;
+  for (const auto& k : cases) EXPECT_EQ(c.HexToText(k.hex), k.text) << k.hex;
 }
 
 TEST(BlowfishProgress, SixteenByteFrame) {
@@ -212,7 +212,7 @@ std::vector<std::pair<std::size_t, std::int32_t>> ExpectedSteps(std::size_t n) {
 
 TEST(BlowfishProgress, LongFramesNotifyInStepsAndShowDecipheredBlocksSoFar) {
   for (std::size_t length : {2442u, 20000u, 100003u}) {
-    clsBlowfish c;
+    FrameCipher c;
     c.Key("progress");
     Bytes frame = Sample(length);
     std::vector<std::int32_t> seen;
@@ -226,7 +226,7 @@ TEST(BlowfishProgress, LongFramesNotifyInStepsAndShowDecipheredBlocksSoFar) {
 
     const Bytes cipher = frame;
     Bytes plain = frame;
-    Access::ChainDecipher(c, plain);
+    test::ChainDecipher(c, plain);
     seen.clear();
     Bytes work = frame;
     c.SetProgressHandler([&](std::int32_t& p) {
@@ -261,7 +261,7 @@ TEST(BlowfishDecrypt, DamagedFramesComeBackWhole) {
       {"N - L overflows", 16, INT32_MIN, -1},
       {"descriptor far too large", 32, INT32_MAX, -1},
   };
-  clsBlowfish c;
+  FrameCipher c;
   c.Key("damage");
   for (const auto& k : cases) {
     auto [plain, cipher] = MakeFrame(c, k.size, k.descriptor);
@@ -279,7 +279,7 @@ TEST(BlowfishDecrypt, DamagedFramesComeBackWhole) {
 }
 
 TEST(BlowfishDecrypt, ShortAndPartialFrames) {
-  clsBlowfish c;
+  FrameCipher c;
   c.Key("damage");
   struct Case {
     std::size_t size;
@@ -302,12 +302,12 @@ TEST(BlowfishDecrypt, ShortAndPartialFrames) {
 }
 
 TEST(BlowfishDecrypt, WrongKeyGivesTheDecipheredBlocksAtFullLength) {
-  clsBlowfish writer, reader;
+  FrameCipher writer, reader;
   Bytes b = Sample(2442);
   writer.EncryptByte(b, "right key");
   Bytes expected = b;
   reader.Key("wrong key");
-  Access::ChainDecipher(reader, expected);
+  test::ChainDecipher(reader, expected);
   reader.DecryptByte(b);
   ASSERT_EQ(b.size(), 2456u);
   EXPECT_EQ(b, expected);

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "common/FileStreams.h"
-#include "tests/blowfish/BlowfishTestAccess.h"
+#include "tests/blowfish/ChainHelpers.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace mnemora {
 namespace {
 
 namespace fs = std::filesystem;
-using Access = BlowfishTestAccess;
+using test::FrameCipher;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes Sample(std::size_t n) {
@@ -50,7 +50,7 @@ TEST_F(BlowfishStream, EncryptFileMatchesEncryptByte) {
   for (const std::size_t size : kSizes) {
     const Bytes data = Sample(size);
     Write(At("plain"), AsText(data));
-    clsBlowfish byBytes, byFile;
+    FrameCipher byBytes, byFile;
     Listener bytesListener, fileListener;
     byBytes.SetProgressHandler(bytesListener.Handler());
     byFile.SetProgressHandler(fileListener.Handler());
@@ -69,15 +69,15 @@ TEST_F(BlowfishStream, EncryptFileMatchesEncryptByte) {
     ASSERT_EQ(file.size(), memory.size()) << size;
     EXPECT_EQ(fileListener.seen, bytesListener.seen) << size;
     // The random first block differs; everything behind it is the same frame.
-    Access::ChainDecipher(byFile, file);
-    Access::ChainDecipher(byBytes, memory);
+    test::ChainDecipher(byFile, file);
+    test::ChainDecipher(byBytes, memory);
     EXPECT_TRUE(std::equal(file.begin() + 8, file.end(), memory.begin() + 8)) << size;
     EXPECT_LT(file[3], 0x80) << "the prefix words stay below 2^31";
   }
 }
 
 TEST_F(BlowfishStream, DecryptFileMatchesDecryptByte) {
-  clsBlowfish sealer;
+  FrameCipher sealer;
   sealer.Key("stream key");
   struct Case {
     std::string what;
@@ -100,7 +100,7 @@ TEST_F(BlowfishStream, DecryptFileMatchesDecryptByte) {
   for (const std::int32_t descriptor : {-1, 12, 13, 20, 21, 1 << 30}) {
     Bytes plain = Sample(32);
     for (int i = 0; i < 4; ++i) plain[8 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(descriptor) >> (8 * i));
-    Access::ChainEncipher(sealer, plain);
+    test::ChainEncipher(sealer, plain);
     cases.push_back({"descriptor " + std::to_string(descriptor), plain, -1});
   }
   // A listener that fails early (first piece) and late (a later piece), in a
@@ -115,7 +115,7 @@ TEST_F(BlowfishStream, DecryptFileMatchesDecryptByte) {
 
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
-    clsBlowfish byBytes, byFile;
+    FrameCipher byBytes, byFile;
     Listener bytesListener, fileListener;
     bytesListener.failAt = fileListener.failAt = k.failAt;
     byBytes.SetProgressHandler(bytesListener.Handler());
@@ -137,13 +137,13 @@ TEST_F(BlowfishStream, DecryptFileMatchesDecryptByte) {
 }
 
 TEST(BlowfishListener, AFailingListenerEndsDecryptByteQuietly) {
-  clsBlowfish c;
+  FrameCipher c;
   c.Key("listener");
   const Bytes data = Sample(5000);
   Bytes frame = data;
   c.EncryptByte(frame);
   Bytes plain = frame;
-  Access::ChainDecipher(c, plain);
+  test::ChainDecipher(c, plain);
 
   Listener listener;
   listener.failAt = 10;
@@ -184,7 +184,7 @@ TEST_F(BlowfishStream, TheKeyTakesEffectEvenWhenAFileOperationAnswersFalse) {
   for (const auto& k : cases) {
     for (const bool encrypt : {true, false}) {
       SCOPED_TRACE(std::string(k.what) + (encrypt ? " (encrypt)" : " (decrypt)"));
-      clsBlowfish c;
+      FrameCipher c;
       c.Key("old key");
       const bool ok = encrypt ? c.EncryptFile(At(k.in), At(k.out), k.overwrite, "new key")
                               : c.DecryptFile(At(k.in), At(k.out), k.overwrite, "new key");
@@ -193,10 +193,10 @@ TEST_F(BlowfishStream, TheKeyTakesEffectEvenWhenAFileOperationAnswersFalse) {
       EXPECT_NE(c.LastFileError()->Description().find(At(k.in == std::string("plain") ? k.out : k.in).string()),
                 std::string::npos)
           << c.LastFileError()->Description();
-      EXPECT_EQ(Access::CurrentKey(c), "new key");
+      EXPECT_EQ(c.CurrentKey(), "new key");
       Bytes sealed = Sample(40);
       c.EncryptByte(sealed);
-      clsBlowfish fresh;
+      FrameCipher fresh;
       fresh.DecryptByte(sealed, "new key");
       EXPECT_EQ(sealed, Sample(40)) << "sealed under the new key";
     }

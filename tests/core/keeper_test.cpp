@@ -250,7 +250,8 @@ TEST_F(KeeperTest, RekeyWithAWrongOldKeyNamesTheFailingEntriesAndWritesNothing) 
   MakeMixedVault();
   const std::string before = Read(file_);
   const std::string backup = Read(VaultStore(file_).BackupFile());
-  const RekeyOutcome outcome = RekeyVault(file_, kKeyB, kKeyA);
+  // Neither the old key nor the new one opens them.
+  const RekeyOutcome outcome = RekeyVault(file_, kKeyB, std::string(64, 'c'));
   EXPECT_FALSE(outcome.Saved);
   EXPECT_EQ(outcome.Resealed, 0);
   ASSERT_EQ(outcome.Failing.size(), 3u);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/Error.h"
-#include "huffman/He3Block.h"
+#include "huffman/He3DecodeWalks.h"
 #include "huffman/clsHuffman.h"
 
 namespace {

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "picture/Braille.h"
 #include "picture/PasswordRaster.h"
@@ -18,6 +21,11 @@ std::string RasterWithInk(std::initializer_list<std::pair<int, int>> points) {
   std::string raster(kRasterLength, '1');
   for (const auto& [column, row] : points) raster[static_cast<std::size_t>(column * kRasterRows + row)] = '0';
   return raster;
+}
+
+constexpr unsigned kDotBit(int dx, int dy) {
+  constexpr unsigned bits[2][4] = {{0x01, 0x02, 0x04, 0x40}, {0x08, 0x10, 0x20, 0x80}};
+  return bits[dx][dy];
 }
 
 // The UTF-8 of the braille cell with these dot bits.
@@ -55,6 +63,114 @@ TEST(Braille, NoInkGivesNothing) {
   EXPECT_EQ(RasterToBraille(std::string(kRasterLength, '1')), "");
   EXPECT_EQ(RasterToBraille(""), "");
   EXPECT_EQ(RasterToBraille(std::string(kRasterLength, 'x')), "");
+}
+
+// The braille text read back: bands (separated by an empty line), each a list of
+// lines, each line the dot bits of its cells.
+using Band = std::vector<std::vector<unsigned>>;
+std::vector<Band> ReadBands(const std::string& text) {
+  std::vector<Band> bands(1);
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty()) {
+      bands.emplace_back();
+      continue;
+    }
+    std::vector<unsigned> cells;
+    for (std::size_t i = 0; i + 2 < line.size(); i += 3) {
+      const unsigned cp = ((static_cast<unsigned char>(line[i]) & 0x0F) << 12) |
+                          ((static_cast<unsigned char>(line[i + 1]) & 0x3F) << 6) |
+                          (static_cast<unsigned char>(line[i + 2]) & 0x3F);
+      cells.push_back(cp - 0x2800);
+    }
+    bands.back().push_back(cells);
+  }
+  return bands;
+}
+
+// Runs of inked columns in a band: (width, the one row of the band's first line that holds ink).
+std::vector<std::pair<int, int>> InkRuns(const Band& band) {
+  std::vector<std::pair<int, int>> runs;
+  int width = 0, row = -1;
+  for (std::size_t cell = 0; cell < band[0].size(); ++cell) {
+    for (int dx = 0; dx < 2; ++dx) {
+      int inkRow = -1;
+      for (std::size_t line = 0; line < band.size(); ++line) {
+        for (int dy = 0; dy < 4; ++dy) {
+          if (band[line][cell] & kDotBit(dx, dy)) inkRow = static_cast<int>(line) * 4 + dy;
+        }
+      }
+      if (inkRow >= 0) {
+        ++width;
+        row = inkRow;
+      } else if (width > 0) {
+        runs.emplace_back(width, row);
+        width = 0;
+      }
+    }
+  }
+  if (width > 0) runs.emplace_back(width, row);
+  return runs;
+}
+
+TEST(Braille, AWidePictureIsFoldedBetweenCharactersIntoBandsThatFit) {
+  // "Characters": solid blocks 7, 9 and 11 columns wide, two blank columns apart,
+  // each inked down to a row of its own, across the whole grid: about 155 cells
+  // unfolded. Every band still spans the rows of the whole picture.
+  std::string raster(kRasterLength, '1');
+  std::map<int, int> widthOfRow;  // the block whose lowest ink is on this row
+  int column = 3, blocks = 0;
+  for (int i = 0; column + 11 < kRasterColumns; ++i) {
+    const int width = 7 + 2 * (i % 3), lowest = 8 + i;
+    for (int c = column; c < column + width; ++c) {
+      for (int r = 0; r <= lowest; ++r) raster[static_cast<std::size_t>(c * kRasterRows + r)] = '0';
+    }
+    widthOfRow[lowest] = width;
+    column += width + 2;
+    ++blocks;
+  }
+  const int fullHeight = (8 + blocks - 1) / 4 + 1;
+
+  const struct {
+    int maxCells;
+    std::size_t bands;
+  } cases[] = {{200, 1}, {80, 2}, {40, 4}, {20, 0}};  // 0: not counted
+  for (const auto& c : cases) {
+    const std::vector<Band> bands = ReadBands(RasterToBraille(raster, c.maxCells));
+    if (c.bands > 0) {
+      EXPECT_EQ(bands.size(), c.bands) << c.maxCells;
+    }
+    int seen = 0;
+    for (const Band& band : bands) {
+      ASSERT_EQ(static_cast<int>(band.size()), fullHeight) << c.maxCells;
+      for (const auto& line : band) EXPECT_LE(line.size(), static_cast<std::size_t>(c.maxCells)) << c.maxCells;
+      // Every block whole and in order: its width, found by its lowest row.
+      for (const auto& [width, row] : InkRuns(band)) {
+        EXPECT_EQ(row, 8 + seen) << c.maxCells;
+        EXPECT_EQ(width, widthOfRow[row]) << c.maxCells << " block " << seen;
+        ++seen;
+      }
+    }
+    EXPECT_EQ(seen, blocks) << c.maxCells;
+  }
+  // Without a limit, and with room for all of it, the picture is not folded.
+  EXPECT_EQ(RasterToBraille(raster, 200), RasterToBraille(raster));
+}
+
+TEST(Braille, InkWiderThanALineIsCutThroughOnlyThen) {
+  // One solid stretch of 30 columns: 15 cells, folded at 4 cells a line.
+  std::string raster(kRasterLength, '1');
+  for (int c = 10; c < 40; ++c) raster[static_cast<std::size_t>(c * kRasterRows + 5)] = '0';
+  const std::vector<Band> bands = ReadBands(RasterToBraille(raster, 4));
+  ASSERT_EQ(bands.size(), 4u);
+  int columns = 0;
+  for (const Band& band : bands) {
+    ASSERT_EQ(band.size(), 1u);
+    EXPECT_LE(band[0].size(), 4u);
+    for (const auto& [width, row] : InkRuns(band)) columns += width;
+  }
+  EXPECT_EQ(columns, 30);
 }
 
 }  // namespace

@@ -4,26 +4,31 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QRawFont>
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
-#include "resources/Resources.h"
 #include "picture/PasswordRaster.h"
+#include "resources/Resources.h"
+#include "tests/picture/Pieces.h"
 #include "window/surface/PicturePanel.h"
 
 namespace mnemora {
 namespace {
 
-class QtEnvironment : public testing::Environment {
+class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     static int argc = 1;
@@ -36,7 +41,7 @@ class QtEnvironment : public testing::Environment {
  private:
   std::unique_ptr<QApplication> app_;
 };
-[[maybe_unused]] testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 constexpr QRgb kInk = 0xFF000000;
 constexpr QRgb kPaper = 0xFFFFFFFF;
@@ -60,31 +65,39 @@ std::pair<int, int> InkColumns(const std::string& raster) {
 // The pixel column a grid column samples.
 int PixelOfColumn(int column) { return TwipsToPixels(RasterGridPoint(column * kRasterRows).X); }
 
-int PrintedWidth(const QFont& font, const std::string& utf8) {
-  return QFontMetrics(font).horizontalAdvance(QString::fromUtf8(utf8.c_str()));
+// How far the printed text reaches, in pixels.
+int PrintedPixels(const PicturePanel& panel, const std::string& utf8) { return panel.PrintedWidth(utf8) / kTwipsPerPixel; }
+
+QByteArray CompiledInFontFile() {
+  const std::span<const unsigned char> file = PictureFontFile();
+  return QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size()));
 }
 
-TEST(PicturePanel, HasTheWindowsGeometryAndFont) {
+TEST(PicturePanel, HasTheWindowsGeometryAndTheCompiledInFont) {
   PicturePanel panel;
   EXPECT_EQ(panel.size(), QSize(417, 41));
   EXPECT_EQ(panel.contentsRect().size(), QSize(415, 39));
   EXPECT_EQ(panel.DrawingArea().size(), QSize(415, 39));
-  const QRawFont font = QRawFont::fromFont(panel.PasswordFont());
+  const QRawFont& font = panel.PasswordFont();
   ASSERT_TRUE(font.isValid());
-  // The second generation of the family (head table revision 2.x), whichever
-  // others are installed beside it.
-  const QByteArray head = font.fontTable("head");
-  ASSERT_GE(head.size(), 8);
-  EXPECT_EQ(static_cast<unsigned char>(head[4]) << 8 | static_cast<unsigned char>(head[5]), 2);
-  EXPECT_EQ(font.familyName(), QStringLiteral("Liberation Sans"));
+  EXPECT_EQ(font.familyName(), QStringLiteral("Hack"));
   EXPECT_EQ(font.styleName(), QStringLiteral("Bold"));
   EXPECT_EQ(font.weight(), 700);
-  EXPECT_EQ(font.pixelSize(), 27.0);
-  EXPECT_EQ(panel.PasswordFont().hintingPreference(), QFont::PreferFullHinting);
-  EXPECT_TRUE(panel.PasswordFont().styleStrategy() & QFont::NoAntialias);
-  EXPECT_FALSE(panel.PasswordFont().italic());
+  EXPECT_EQ(font.pixelSize(), 27.0);  // 20.25 points at 96 dpi
+  EXPECT_EQ(font.hintingPreference(), QFont::PreferFullHinting);
+  // The program's own copy, whichever fonts the machine has: the same tables.
+  const QRawFont compiledIn(CompiledInFontFile(), PicturePanel::kFontPixelSize);
+  for (const char* table : {"head", "glyf", "cmap"}) EXPECT_EQ(font.fontTable(table), compiledIn.fontTable(table)) << table;
   // The Cyrillic letters are in the font itself.
-  EXPECT_TRUE(font.supportsCharacter(QChar(0x0416)));
+  EXPECT_TRUE(panel.CanDraw(U'\u0416'));
+}
+
+TEST(Resources, ThePictureFontIsCompiledIn) {
+  const std::span<const unsigned char> file = PictureFontFile();
+  ASSERT_GT(file.size(), 100000u);
+  // A TrueType file: version 1.0 of the sfnt header.
+  EXPECT_EQ((std::vector<unsigned char>(file.begin(), file.begin() + 4)), (std::vector<unsigned char>{0, 1, 0, 0}));
+  EXPECT_EQ(QRawFont(CompiledInFontFile(), 12).familyName(), QStringLiteral("Hack"));
 }
 
 TEST(Resources, Bitmap101AndTheIconAreCompiledIn) {
@@ -212,7 +225,7 @@ TEST(SamplePasswordRaster, InkOnlyWhereThePrintedTextLies) {
     const std::string raster = SamplePasswordRaster(panel, c.password);
     ASSERT_EQ(raster.size(), static_cast<std::size_t>(kRasterLength)) << c.name;
     EXPECT_EQ(raster.find_first_not_of("01"), std::string::npos) << c.name;
-    const int width = PrintedWidth(panel.PasswordFont(), c.password);
+    const int width = PrintedPixels(panel, c.password);
     ASSERT_GT(width, 0) << c.name;
     const auto [first, last] = InkColumns(raster);
     ASSERT_GE(first, 0) << c.name << ": no ink";
@@ -235,7 +248,7 @@ TEST(SamplePasswordRaster, InkOnlyWhereThePrintedTextLies) {
 TEST(SamplePasswordRaster, PasswordWiderThanTheAreaGivesItsVisiblePart) {
   PicturePanel panel;
   const std::string wide(30, 'W');
-  const int width = PrintedWidth(panel.PasswordFont(), wide);
+  const int width = PrintedPixels(panel, wide);
   ASSERT_GT(width, PicturePanel::kAreaWidth + 40);
   const std::string raster = SamplePasswordRaster(panel, wide);
   EXPECT_EQ(InkColumns(raster).second, 311);  // ink up to the last column inside
@@ -244,16 +257,28 @@ TEST(SamplePasswordRaster, PasswordWiderThanTheAreaGivesItsVisiblePart) {
   EXPECT_EQ(SamplePasswordRaster(panel, std::string(2000, 'W')), raster);
 }
 
-// The rightmost pixel column a text inks when printed without a right edge.
-int RightmostInk(const QFont& font, const std::string& utf8) {
-  QImage wide(4000, PicturePanel::kAreaHeight, QImage::Format_RGB32);
-  wide.fill(kPaper);
+// The rightmost pixel column a text inks when its glyphs are set one after the
+// other at their whole-pixel advances, without a right edge.
+int RightmostInk(const QRawFont& font, const std::string& utf8) {
+  const int width = (static_cast<int>(utf8.size()) + 2) * 2 * PicturePanel::kFontPixelSize;
+  QImage wide(width, 3 * PicturePanel::kFontPixelSize, QImage::Format_MonoLSB);
+  wide.setColorTable({kPaper, kInk});
+  wide.fill(0);
+  QList<quint32> glyphs = font.glyphIndexesForString(QString::fromUtf8(utf8.c_str()));
+  QList<QPointF> positions;
+  qreal pen = 0;
+  for (const QPointF advance : font.advancesForGlyphIndexes(glyphs)) {
+    positions.append(QPointF(pen, 2 * PicturePanel::kFontPixelSize));
+    pen += qRound(advance.x());
+  }
   {
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
     QPainter painter(&wide);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
-    painter.setFont(font);
     painter.setPen(QColor(Qt::black));
-    painter.drawText(QPoint(0, QFontMetrics(font).ascent()), QString::fromUtf8(utf8.c_str()));
+    painter.drawGlyphRun(QPointF(0, 0), run);
   }
   int rightmost = -1;
   for (int y = 0; y < wide.height(); ++y) {
@@ -289,8 +314,8 @@ TEST(PicturePanel, PrintedWidthReachesPastAllTheInkAndDecidesWhatFits) {
     const int ink = RightmostInk(panel.PasswordFont(), c.password);
     ASSERT_GE(ink, 0) << c.name << ": no ink";
     EXPECT_GT(pixels, ink) << c.name << ": ink beyond the measured width";
-    // Not much more either: the glyph boxes may stand a pixel or two past the ink.
-    EXPECT_LE(pixels, std::max(ink + 1, PrintedWidth(panel.PasswordFont(), c.password)) + 2) << c.name;
+    // Not much more either: at most the blank right side of the last letter's cell.
+    EXPECT_LE(pixels, ink + 1 + 4) << c.name;
     EXPECT_EQ(FitsDrawingArea(panel, c.password), c.fits) << c.name << ": " << pixels << " pixels";
     if (c.fits) {
       // All of a fitting password is in its picture: one more letter changes the raster.
@@ -477,6 +502,174 @@ TEST(PicturePanel, PrintGoesToTheNextLineAndClearReturnsToTheTop) {
     for (int x = 0; x < 20; ++x)
       if (panel.DrawingArea().pixel(x, y) == kInk) firstInk = y;
   EXPECT_LE(firstInk, 8);
+}
+
+int Distance(const std::string& a, const std::string& b) {
+  int d = 0;
+  for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) d += a[k] != b[k];
+  return d;
+}
+
+// The characters people mix up are told apart by at least 30 dots of their
+// stored pictures.
+TEST(SamplePasswordRaster, ConfusableCharactersDifferByAtLeastThirtyDots) {
+  PicturePanel panel;
+  const struct {
+    std::string a, b;
+  } pairs[] = {
+      {"I", "l"}, {"I", "1"}, {"I", "|"}, {"l", "1"}, {"l", "|"}, {"1", "|"}, {"O", "0"},
+      {"m", "rn"}, {"d", "cl"}, {"w", "vv"}, {"S", "5"}, {"B", "8"}, {"Z", "2"}, {"'", "`"},
+  };
+  for (const auto& pair : pairs) {
+    const std::string a = SamplePasswordRaster(panel, pair.a);
+    const std::string b = SamplePasswordRaster(panel, pair.b);
+    EXPECT_GE(Distance(a, b), 30) << "'" << pair.a << "' and '" << pair.b << "'";
+    // The same pair inside a password: the neighbours do not hide the difference.
+    EXPECT_GE(Distance(SamplePasswordRaster(panel, "x" + pair.a + "y"), SamplePasswordRaster(panel, "x" + pair.b + "y")), 30)
+        << "'" << pair.a << "' and '" << pair.b << "' between letters";
+  }
+}
+
+std::string PrintableAscii() {
+  std::string all;
+  for (char c = 0x20; c <= 0x7E; ++c) all += c;
+  return all;
+}
+
+TEST(PicturePanel, AnyTwentyPrintableCharactersFit) {
+  PicturePanel panel;
+  const int fit = MaxPasswordCharacters(panel);
+  EXPECT_GE(fit, 20);
+  // A fixed-width font: one number for every character. That many of any one
+  // character fit, whole in the picture; one more of the widest does not.
+  bool oneMoreClipped = false;
+  for (const char c : PrintableAscii()) {
+    const std::string run(static_cast<std::size_t>(fit), c);
+    EXPECT_TRUE(FitsDrawingArea(panel, run)) << c;
+    EXPECT_LT(RightmostInk(panel.PasswordFont(), run), PicturePanel::kAreaWidth) << c;
+    oneMoreClipped = oneMoreClipped || !FitsDrawingArea(panel, run + c);
+  }
+  EXPECT_TRUE(oneMoreClipped);
+  // Twenty mixed characters, the widest ones people complained of among them.
+  for (const std::string password : {"WWWWW@@@@@mmmmm%%%%%", "W@m%W@m%W@m%W@m%W@m%", " W@m% W@m% W@m% W@m%", "~!@#$%^&*()_+{}|:<>?"}) {
+    ASSERT_EQ(password.size(), 20u);
+    EXPECT_TRUE(FitsDrawingArea(panel, password)) << password;
+    EXPECT_NE(SamplePasswordRaster(panel, password), SamplePasswordRaster(panel, password + "W")) << password;
+  }
+}
+
+TEST(SamplePasswordRaster, EverySpaceLeavesAMarkOfItsOwn) {
+  PicturePanel panel;
+  // A space alone is not blank, and each space of a run is a separate mark.
+  for (int spaces = 1; spaces <= 6; ++spaces) {
+    const std::string raster = SamplePasswordRaster(panel, std::string(static_cast<std::size_t>(spaces), ' '));
+    EXPECT_EQ(::mnemora::testing::RasterPieces(raster), spaces) << spaces << " spaces";
+  }
+  // The mark is light, and not read as a character: fewer dots than any letter
+  // or digit, and at least 30 dots away from every printable character.
+  const auto dots = [](const std::string& raster) { return static_cast<int>(std::count(raster.begin(), raster.end(), '0')); };
+  const std::string mark = SamplePasswordRaster(panel, " ");
+  ASSERT_GT(dots(mark), 0);
+  for (const char c : PrintableAscii().substr(1)) {
+    const std::string raster = SamplePasswordRaster(panel, std::string(1, c));
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      EXPECT_LT(dots(mark), dots(raster)) << c;
+    }
+    EXPECT_GE(Distance(mark, raster), 30) << c;
+  }
+  // Leading, trailing and doubled spaces all change the picture, by a whole
+  // mark at least.
+  const std::string passwords[] = {"ab", " ab", "ab ", "a b", "a  b", "  ab", "ab  ", " a b ", "a   b"};
+  std::vector<std::string> rasters;
+  for (const std::string& password : passwords) rasters.push_back(SamplePasswordRaster(panel, password));
+  for (std::size_t i = 0; i < rasters.size(); ++i) {
+    for (std::size_t j = i + 1; j < rasters.size(); ++j) {
+      EXPECT_GE(Distance(rasters[i], rasters[j]), dots(mark)) << "'" << passwords[i] << "' and '" << passwords[j] << "'";
+    }
+  }
+  // And it stays low: no higher than the lower half of a small letter.
+  const std::string letter = SamplePasswordRaster(panel, "x");
+  int markTop = kRasterRows, letterTop = kRasterRows, letterBottom = 0;
+  for (int k = 0; k < kRasterLength; ++k) {
+    if (mark[k] == '0') markTop = std::min(markTop, k % kRasterRows);
+    if (letter[k] == '0') letterTop = std::min(letterTop, k % kRasterRows), letterBottom = std::max(letterBottom, k % kRasterRows);
+  }
+  EXPECT_GT(markTop, (letterTop + letterBottom) / 2);
+}
+
+TEST(PicturePanel, DrawsOnlyWhatItsOwnFontHasAsVisibleInk) {
+  PicturePanel panel;
+  for (const char c : PrintableAscii()) EXPECT_TRUE(panel.CanDraw(static_cast<char32_t>(c))) << c;
+  const struct {
+    const char* name;
+    char32_t character;
+    bool drawable;
+  } cases[] = {
+      {"cyrillic capital zhe", U'\u0416', true},
+      {"cyrillic small a", U'\u0430', true},
+      {"latin e acute", U'\u00E9', true},
+      {"japanese katakana pa", U'\u30D1', false},
+      {"japanese ideograph", U'\u6F22', false},
+      {"emoji", U'\U0001F600', false},
+      {"nul", U'\0', false},
+      {"tab", U'\t', false},
+      {"line feed", U'\n', false},
+      {"delete", U'\x7F', false},
+      {"c1 control", U'\x85', false},
+      {"no-break space", U'\u00A0', false},
+      {"soft hyphen", U'\u00AD', false},
+      {"zero-width space", U'\u200B', false},
+      {"right-to-left mark", U'\u200F', false},
+      {"byte order mark", U'\uFEFF', false},
+      {"line separator", U'\u2028', false},
+      {"not a character", U'\uFFFF', false},
+      {"beyond unicode", static_cast<char32_t>(0x110000), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(panel.CanDraw(c.character), c.drawable) << c.name;
+  EXPECT_EQ(FirstUndrawableCharacter(panel, "pass\xE3\x83\x91word"), U'\u30D1');
+  EXPECT_EQ(FirstUndrawableCharacter(panel, "\xD0\x9F\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C 42"), std::nullopt);
+}
+
+// Each character prints as its own glyph: what a text prints is exactly what
+// its characters print one by one, each a cell further on. No ligature,
+// contextual form or kerning joins or changes them.
+TEST(PicturePanel, CharactersPrintAloneWithoutLigaturesOrContextualForms) {
+  PicturePanel panel;
+  const int cell = PrintedPixels(panel, "xx") - PrintedPixels(panel, "x");
+  ASSERT_GT(cell, 0);
+  for (const std::string text : {"fi", "fl", "ffi", "->", "=>", "!=", "==", "===", "<=", ">=", "www", "||", "&&", "0x",
+                                 "::", "--", "...", "/*", "Th", "AV", "To", "rn", "cl", "vv", "[]"}) {
+    panel.Clear();
+    panel.SetBackColor(kColorWhite);
+    panel.PrintText(text);
+    const QImage together = panel.DrawingArea();
+    QImage apart(together.size(), QImage::Format_RGB32);
+    apart.fill(kPaper);
+    for (std::size_t n = 0; n < text.size(); ++n) {
+      panel.Clear();
+      panel.PrintText(std::string(1, text[n]));
+      const QImage& one = panel.DrawingArea();
+      for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x + static_cast<int>(n) * cell < one.width(); ++x) {
+          if (one.pixel(x, y) == kInk) apart.setPixel(x + static_cast<int>(n) * cell, y, kInk);
+        }
+      }
+    }
+    EXPECT_EQ(together, apart) << text;
+  }
+}
+
+// No letter falls apart, loses a stroke or runs into itself when sampled: its
+// stored picture has as many pieces as its print.
+TEST(SamplePasswordRaster, StrokesStayWhole) {
+  PicturePanel panel;
+  for (const char c : PrintableAscii().substr(1)) {
+    const std::string raster = SamplePasswordRaster(panel, std::string(1, c));
+    EXPECT_EQ(::mnemora::testing::RasterPieces(raster), ::mnemora::testing::PixelPieces(panel.DrawingArea())) << c;
+  }
+  // Brackets side by side stay two brackets, not a box.
+  EXPECT_EQ(::mnemora::testing::RasterPieces(SamplePasswordRaster(panel, "[]")), 2);
+  EXPECT_EQ(::mnemora::testing::RasterPieces(SamplePasswordRaster(panel, "()")), 2);
 }
 
 }  // namespace

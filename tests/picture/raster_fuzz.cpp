@@ -33,6 +33,7 @@ class CheckingSurface final : public mnemora::PictureSurface {
   mnemora::PictureHandle LoadBitmap101() override { return nullptr; }
   std::int32_t PrintedWidth(const std::string&) const override { return 0; }
   std::int32_t AreaWidth() const override { return 0; }
+  bool CanDraw(char32_t) const override { return true; }
   std::size_t Dots() const { return dots_; }
 
  private:

@@ -3,7 +3,6 @@
 #include <random>
 #include <string>
 
-#include "common/Error.h"
 #include "sha256/clsSHA256.h"
 
 namespace mnemora {
@@ -66,33 +65,6 @@ TEST(Sha256, DigestIsSixtyFourLowercaseDigits) {
     const std::string digest = sha.SHA256(text);
     ASSERT_EQ(digest.size(), 64u);
     EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos) << digest;
-  }
-}
-
-TEST(Sha256, PaddingWordCount) {
-  EXPECT_EQ(clsSHA256::MessageToWords(std::u16string(55, u'x')).size(), 16u);
-  EXPECT_EQ(clsSHA256::MessageToWords(std::u16string(56, u'x')).size(), 32u);
-  const auto words = clsSHA256::MessageToWords(u"abc");
-  EXPECT_EQ(words[0], 0x61626380u);
-  EXPECT_EQ(words[15], 24u);
-}
-
-TEST(Sha256, ShiftsMatchNativeAndRejectOutOfRangeAmounts) {
-  const std::uint32_t values[] = {0, 1, 0x80000000u, 0xFFFFFFFFu, 0x12345678u, 0x40000001u};
-  for (std::uint32_t v : values) {
-    for (std::int16_t bits = 0; bits <= 31; ++bits) {
-      EXPECT_EQ(clsSHA256::ShiftLeftWord(v, bits), static_cast<std::uint32_t>(v << bits));
-      EXPECT_EQ(clsSHA256::ShiftRightWord(v, bits), v >> bits);
-    }
-  }
-  for (std::int16_t bits : {std::int16_t{-1}, std::int16_t{32}, std::int16_t{1000}}) {
-    try {
-      clsSHA256::ShiftLeftWord(1, bits);
-      ADD_FAILURE() << "no overflow error for " << bits;
-    } catch (const Error& e) {
-      EXPECT_EQ(e.Number(), kErrOverflow);
-    }
-    EXPECT_THROW(clsSHA256::ShiftRightWord(1, bits), Error);
   }
 }
 

@@ -2,7 +2,8 @@
 // A picture surface held in memory, for the core's tests and benchmarks: a pixel
 // grid the size of the window's drawing area. Printing a text inks a pattern of
 // its own for every byte, so different passwords give different rasters, and
-// the same password the same raster, without a font.
+// the same password the same raster, without a font. It can draw every
+// character except those in `undrawable`.
 
 #include <cstdint>
 #include <memory>

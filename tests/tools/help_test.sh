@@ -28,22 +28,23 @@ done <<TABLE
 --help|0|out|$overall|-
 -h|0|out|$overall|-
 help|0|out|$overall|-
---help vault-list|0|out|usage: mnemora-tool vault-list PATH|-
+--help vault-list|0|out|usage: mnemora-tool vault-list [PATH]|-
 |2|err|$overall|-
 --help no-such|2|err|mnemora-tool: unknown command 'no-such'|-
 --help vault-list sha256|2|err|usage: mnemora-tool --help [COMMAND]|-
 no-such --help|2|err|mnemora-tool: unknown command 'no-such'|-
-vault-list --help|0|out|usage: mnemora-tool vault-list PATH|-
-vault-list -h|0|out|usage: mnemora-tool vault-list PATH|-
-vault-list missing.mn --help|0|out|usage: mnemora-tool vault-list PATH|-
+vault-list --help|0|out|usage: mnemora-tool vault-list [PATH]|-
+vault-list -h|0|out|usage: mnemora-tool vault-list [PATH]|-
+vault-list missing.mn --help|0|out|usage: mnemora-tool vault-list [PATH]|-
 vault-list -- --help|1|err|mnemora-tool vault-list: Cannot open '--help': No such file or directory|-
 vault-list -- -v.mn|0|out|LastIndex=0|-
-vault-list -v.mn|2|err|usage: mnemora-tool vault-list PATH|-
-vault-list --bogus|2|err|usage: mnemora-tool vault-list PATH|-
+vault-list -v.mn|2|err|mnemora-tool vault-list: unknown option '-v.mn'|-
+vault-list --bogus|2|err|mnemora-tool vault-list: unknown option '--bogus'|-
+vault-list a b|2|err|mnemora-tool vault-list: unexpected argument 'b'|-
 sha256 --help|0|out|usage: mnemora-tool sha256|-
 sha256 --|0|out|e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855|-
-sha256 -x|2|err|usage: mnemora-tool sha256|-
-sha256 -- extra|2|err|usage: mnemora-tool sha256|-
+sha256 -x|2|err|mnemora-tool sha256: unknown option '-x'|-
+sha256 -- extra|2|err|mnemora-tool sha256: unexpected argument 'extra'|-
 he3-encode --help out.he3|0|out|usage: mnemora-tool he3-encode [--overwrite] SRC DST|-
 he3-encode --help --help|0|out|usage: mnemora-tool he3-encode [--overwrite] SRC DST|-
 he3-encode -- --help out.he3|1|err|mnemora-tool he3-encode: Cannot read '--help': No such file or directory|-
@@ -56,9 +57,10 @@ decrypt --help|0|out|usage: mnemora-tool decrypt [--overwrite] --key-file KEYFIL
 decrypt --key-file key -- -note.txt --help|0|out||--help
 TABLE
 
-# The usage error points at the command's help.
-"$tool" vault-list 2> "$work/err.txt"
-check "usage error, second line" "$(sed -n 2p "$work/err.txt")" \
+# A usage error says what was wrong, then the usage, then points at the command's help.
+"$tool" vault-list --bogus 2> "$work/err.txt"
+check "usage error, the usage" "$(sed -n 2p "$work/err.txt")" "usage: mnemora-tool vault-list [PATH]"
+check "usage error, the pointer" "$(sed -n 3p "$work/err.txt")" \
   "'mnemora-tool vault-list --help' describes the command and its options."
 
 # Help that cannot be written is a failure, not a silent success.
@@ -88,7 +90,9 @@ for command in $commands; do
   check "$command --help: standard error" "$(cat "$work/err.txt")" ""
   usage=$(head -n 1 "$work/out.txt")
   check "$command --help: usage line" "$(grep -c "^usage: mnemora-tool $command\( \|$\)" <<< "$usage")" 1
-  check "$command --help: a description" "$(sed -n '2p' "$work/out.txt")$(sed -n '3p' "$work/out.txt" | grep -c .)" 1
+  # The usage may take more than one line; a blank line, then the description.
+  check "$command --help: a description" \
+    "$(awk 'NR > 1 && !/^ / { print ($0 == "" && (getline next_line) > 0 && next_line != ""); exit }' "$work/out.txt")" 1
   check "$command --help: widest line" "$(awk '{ if (length > w) w = length } END { print (w <= 80) }' "$work/out.txt")" 1
   options=$(sed -n '/^options:$/,$p' "$work/out.txt")
   for option in $(grep -o -- '--[a-z][a-z-]*' <<< "$usage") --help; do

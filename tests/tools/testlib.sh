@@ -5,6 +5,24 @@ tool=$1
 fail=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Vaults made here: entries sealed with the tool's own he3-encode and encrypt,
+# exactly as the program seals a raster.
+le16() { printf "\\$(printf '%03o' $(($1 & 255)))\\$(printf '%03o' $(($1 >> 8)))"; }
+# raster OUT COLUMN,ROW...: a raster of no ink, then ink at those grid points.
+raster() {
+  local out=$1; shift
+  head -c 19406 /dev/zero | tr '\0' '1' > "$out"
+  for point in "$@"; do
+    printf 0 | dd of="$out" bs=1 seek=$(( ${point%,*} * 62 + ${point#*,} )) conv=notrunc status=none
+  done
+}
+seal() {  # KEYFILE RASTER OUT
+  "$tool" he3-encode "$2" "$3.he3" && "$tool" encrypt --key-file "$1" "$3.he3" "$3" && rm -f "$3.he3"
+}
+record() {  # TITLE SEALED-FILE (or nothing for a tombstone)
+  le16 ${#1}; printf '%s' "$1"
+  if [ -n "${2:-}" ]; then le16 "$(stat -c %s "$2")"; cat "$2"; else le16 0; fi
+}
 check() { if [ "$2" != "$3" ]; then echo "FAIL $1: got '$2' want '$3'"; fail=1; fi; }
 
 # check_output_refusals COMMAND ARGS...: runs `$tool COMMAND [--overwrite] ARGS

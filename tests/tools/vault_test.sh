@@ -36,6 +36,18 @@ escape_case "lone high byte" 'caf\351' 'caf\xe9'
 escape_case "cut sequence" 'x\303' 'x\xc3'
 escape_case "overlong slash" '\300\257' '\xc0\xaf'
 escape_case "four-byte emoji kept" '\360\237\224\221' "$(printf '\360\237\224\221')"
+escape_case "C1 control U+009B" 'a\302\233b' 'a\xc2\x9bb'
+escape_case "C1 control U+0080" '\302\200' '\xc2\x80'
+escape_case "no-break space U+00A0 kept" '\302\240' "$(printf '\302\240')"
+escape_case "right-to-left mark U+200F" 'x\342\200\217y' 'x\xe2\x80\x8fy'
+escape_case "left-to-right mark U+200E" '\342\200\216' '\xe2\x80\x8e'
+escape_case "line separator U+2028" '\342\200\250' '\xe2\x80\xa8'
+escape_case "paragraph separator U+2029" '\342\200\251' '\xe2\x80\xa9'
+escape_case "override U+202E" 'gpj.\342\200\256exe' 'gpj.\xe2\x80\xaeexe'
+escape_case "embedding U+202A" '\342\200\252' '\xe2\x80\xaa'
+escape_case "isolate U+2066" '\342\201\246' '\xe2\x81\xa6'
+escape_case "pop isolate U+2069" '\342\201\251' '\xe2\x81\xa9'
+escape_case "zero-width joiner U+200D kept" '\342\200\215' "$(printf '\342\200\215')"
 
 # A file cut short lists what it holds and warns on standard error.
 printf 'MN\0\2\0\0\0\0\0\0\0\4\0Mail\0\0\3\0Ba' > "$work/cut.mn"
@@ -66,8 +78,13 @@ printf 'MN\0\377\377\377\377' > "$work/negative.mn"
 check "negative LastIndex status" "$?" "1"
 grep -q "negative LastIndex" "$work/err.txt" || { echo "FAIL negative message: $(cat "$work/err.txt")"; fail=1; }
 
-"$tool" vault-list > /dev/null 2>&1
-check "usage status" "$?" "2"
+# Without a path, the per-user vault (never created).
+XDG_DATA_HOME=$work/xdg "$tool" vault-list > /dev/null 2> "$work/err.txt"
+check "no per-user vault status" "$?" "1"
+grep -q "$work/xdg/Mnemora/data.mn" "$work/err.txt" || { echo "FAIL no per-user vault message: $(cat "$work/err.txt")"; fail=1; }
+[ ! -e "$work/xdg" ] || { echo "FAIL vault-list created the per-user folder"; fail=1; }
+mkdir -p "$work/xdg/Mnemora" && cp "$work/data.mn" "$work/xdg/Mnemora/data.mn"
+check "the per-user vault" "$(XDG_DATA_HOME=$work/xdg "$tool" vault-list)" "$(cat "$work/out.txt")"
 "$tool" vault-list a b > /dev/null 2>&1
 check "usage status, two paths" "$?" "2"
 "$tool" --help | grep -q "vault-list" || { echo "FAIL --help lists vault-list"; fail=1; }

@@ -1,7 +1,7 @@
 #include "window/surface/PicturePanel.h"
 
-#include <QFontMetrics>
-#include <QRawFont>
+#include <QChar>
+#include <QGlyphRun>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QString>
@@ -41,32 +41,81 @@ class ImagePicture final : public Picture {
   QImage image_;
 };
 
-QFont MakePasswordFont() {
-  // Hinting and anti-aliasing are set explicitly: the desktop's font settings
-  // would otherwise decide which pixels are pure black.
-  QFont font(QStringLiteral("Liberation Sans"));
-  font.setPixelSize(PicturePanel::kFontPixelSize);
-  font.setWeight(QFont::Bold);
-  font.setItalic(false);
-  font.setUnderline(false);
-  font.setStrikeOut(false);
-  font.setKerning(false);
-  font.setHintingPreference(QFont::PreferFullHinting);
-  font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
-  return font;
+QByteArray CompiledInFont() {
+  const std::span<const unsigned char> file = PictureFontFile();
+  return QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size()));
 }
+
+// A two-level scratch image: glyphs rendered into it come out black or nothing,
+// with the font's hinting for two levels, whatever the desktop's font settings.
+QImage MonoImage(int width, int height) {
+  QImage image(width, height, QImage::Format_MonoLSB);
+  image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  image.fill(0);
+  return image;
+}
+
+bool Inked(const QImage& mono, int x, int y) { return (mono.constScanLine(y)[x >> 3] >> (x & 7)) & 1; }
+
+void SetInk(QImage& mono, int x, int y) {
+  if (x < 0 || y < 0 || x >= mono.width() || y >= mono.height()) return;
+  mono.scanLine(y)[x >> 3] |= static_cast<uchar>(1u << (x & 7));
+}
+
+void DrawGlyphs(QImage& mono, const QRawFont& font, const QList<quint32>& glyphs, const QList<QPointF>& positions) {
+  if (glyphs.isEmpty()) return;
+  QGlyphRun run;
+  run.setRawFont(font);
+  run.setGlyphIndexes(glyphs);
+  run.setPositions(positions);
+  QPainter painter(&mono);
+  painter.setPen(QColor(0, 0, 0));
+  painter.drawGlyphRun(QPointF(0, 0), run);
+}
+
+// Characters that print no ink of their own in running text, whatever glyph a
+// font may give them: controls, format marks (a soft hyphen, joiners, direction
+// marks), spaces other than the plain one, line separators, and code points
+// that are not characters.
+bool InvisibleKind(char32_t character) {
+  switch (QChar::category(character)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The space mark: a small open box hanging just below the baseline, a thin
+// floor with short walls, narrower than a letter and clear of the underscore.
+// Walls are two pixels wide so that sampling, which passes over every fourth
+// pixel column, always keeps them; the floor is one pixel, as every pixel row
+// is sampled.
+constexpr int kSpaceMarkWallHeight = 4;
+constexpr int kSpaceMarkWallWidth = 2;
 
 }  // namespace
 
-PicturePanel::PicturePanel(QWidget* parent)
+PicturePanel::PicturePanel(QWidget* parent) : PicturePanel(CompiledInFont(), parent) {}
+
+PicturePanel::PicturePanel(const QByteArray& fontFile, QWidget* parent)
     : QFrame(parent),
       area_(kAreaWidth, kAreaHeight, QImage::Format_RGB32),
       // Blank, the surface looks like the content area of a window: the base colour
       // that text boxes and lists show, not the grey of dialogs and buttons.
       backColor_(ToBgr(palette().color(QPalette::Base).rgb())),
-      font_(MakePasswordFont()),
-      fontAscent_(QFontMetrics(font_).ascent()),
-      lineHeight_(QFontMetrics(font_).height()) {
+      font_(fontFile, kFontPixelSize, QFont::PreferFullHinting) {
+  if (font_.isValid()) {
+    baseline_ = qRound(font_.ascent());
+    lineHeight_ = qRound(font_.ascent() + font_.descent());
+    spaceAdvance_ = Advance(GlyphOf(U' '));
+  }
   setFrameStyle(QFrame::Box | QFrame::Plain);
   setLineWidth(kBorderWidth);
   resize(kOuterWidth, kOuterHeight);
@@ -118,30 +167,128 @@ void PicturePanel::SetBackColor(std::uint32_t color) {
   FillBackground();
 }
 
-void PicturePanel::PrintText(const std::string& utf8Text) {
+quint32 PicturePanel::GlyphOf(char32_t character) const {
+  const auto known = glyphs_.find(character);
+  if (known != glyphs_.end()) return known->second;
+  const quint32 glyph = font_.glyphIndexesForString(QString::fromUcs4(&character, 1)).value(0);
+  return glyphs_.emplace(character, glyph).first->second;
+}
+
+int PicturePanel::Advance(quint32 glyph) const {
+  const auto known = advances_.find(glyph);
+  if (known != advances_.end()) return known->second;
+  // Whole-pixel steps: every copy of a character is the same pixels.
+  const int advance = qRound(font_.advancesForGlyphIndexes(QList<quint32>{glyph}).value(0).x());
+  return advances_.emplace(glyph, advance).first->second;
+}
+
+const PicturePanel::Ink& PicturePanel::InkOf(quint32 glyph) const {
+  const auto known = inks_.find(glyph);
+  if (known != inks_.end()) return known->second;
+  // Rendered alone with room on every side; at a whole-pixel position a glyph
+  // is the same pixels wherever it is printed.
+  const int pen = 2 * kFontPixelSize;
+  QImage mono = MonoImage(5 * kFontPixelSize, 3 * kFontPixelSize);
+  DrawGlyphs(mono, font_, {glyph}, {QPointF(pen, 2 * kFontPixelSize)});
+  Ink ink;
+  for (int y = 0; y < mono.height(); ++y) {
+    for (int x = 0; x < mono.width(); ++x) {
+      if (!Inked(mono, x, y)) continue;
+      ink.left = ink.any ? std::min(ink.left, x - pen) : x - pen;
+      ink.right = ink.any ? std::max(ink.right, x - pen) : x - pen;
+      ink.any = true;
+    }
+  }
+  return inks_.emplace(glyph, ink).first->second;
+}
+
+std::vector<PicturePanel::Placed> PicturePanel::Layout(const std::string& utf8Text, int& reach) const {
+  std::vector<Placed> placed;
+  reach = 0;
+  if (!font_.isValid()) return placed;
   const QString text = QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size()));
-  if (!text.isEmpty()) {
-    QPainter painter(&area_);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
-    painter.setFont(font_);
+  int x = 0;
+  for (const char32_t character : text.toUcs4()) {
+    Placed one;
+    one.x = x;
+    if (character == U' ') {
+      one.spaceMark = true;
+      x += spaceAdvance_;
+    } else {
+      // The font's own glyph for the character alone: no shaping with its
+      // neighbours, no other font. One it lacks prints as the font's box.
+      one.glyph = GlyphOf(character);
+      x += Advance(one.glyph);
+      const Ink& ink = InkOf(one.glyph);
+      if (ink.any) reach = std::max(reach, one.x + ink.right + 1);
+    }
+    reach = std::max(reach, x);
+    placed.push_back(one);
+  }
+  return placed;
+}
+
+void PicturePanel::DrawSpaceMark(QImage& target, int x, int baseline) const {
+  const int inset = spaceAdvance_ / 4;
+  const int left = x + inset;
+  const int right = x + spaceAdvance_ - inset - 1;
+  const int floor = baseline + 1;
+  for (int px = left; px <= right; ++px) SetInk(target, px, floor);
+  for (int dy = 1; dy < kSpaceMarkWallHeight; ++dy) {
+    for (int dx = 0; dx < kSpaceMarkWallWidth; ++dx) {
+      SetInk(target, left + dx, floor - dy);
+      SetInk(target, right - dx, floor - dy);
+    }
+  }
+}
+
+void PicturePanel::PrintText(const std::string& utf8Text) {
+  int reach = 0;
+  const std::vector<Placed> placed = Layout(utf8Text, reach);
+  if (!placed.empty()) {
+    QImage mono = MonoImage(kAreaWidth, kAreaHeight);
+    const int baseline = printPosition_.y() + baseline_;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    for (const Placed& one : placed) {
+      const int x = printPosition_.x() + one.x;
+      if (x >= kAreaWidth) break;  // clipped at the edge
+      if (one.spaceMark) {
+        DrawSpaceMark(mono, x, baseline);
+      } else {
+        glyphs.append(one.glyph);
+        positions.append(QPointF(x, baseline));
+      }
+    }
+    DrawGlyphs(mono, font_, glyphs, positions);
     // Pure black whatever the desktop's text colour: only black counts as ink,
     // and a light theme colour would sample as an empty picture.
-    painter.setPen(QColor(ToQRgb(kColorBlack)));
-    painter.drawText(printPosition_ + QPoint(0, fontAscent_), text);
+    const QRgb black = ToQRgb(kColorBlack);
+    for (int y = 0; y < kAreaHeight; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(area_.scanLine(y));
+      for (int x = 0; x < kAreaWidth; ++x) {
+        if (Inked(mono, x, y)) line[x] = black;
+      }
+    }
   }
   printPosition_ = QPoint(0, printPosition_.y() + lineHeight_);
   Changed();
 }
 
 std::int32_t PicturePanel::PrintedWidth(const std::string& utf8Text) const {
-  const QString text = QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size()));
-  if (text.isEmpty()) return 0;
-  // The pen advances past the last glyph, but a glyph's ink may reach beyond its
-  // advance; either one clipped loses part of the password.
-  const QFontMetrics metrics(font_);
-  const int reach = std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1);
+  // The pen's last step, or a glyph's ink reaching beyond it: either one
+  // clipped loses part of the password.
+  int reach = 0;
+  Layout(utf8Text, reach);
   return reach * kTwipsPerPixel;
+}
+
+bool PicturePanel::CanDraw(char32_t character) const {
+  if (character == U' ') return true;
+  if (character > 0x10FFFF || InvisibleKind(character) || !font_.isValid()) return false;
+  if (!font_.supportsCharacter(static_cast<uint>(character))) return false;
+  const quint32 glyph = GlyphOf(character);
+  return glyph != 0 && InkOf(glyph).any;
 }
 
 bool PicturePanel::PixelOf(std::int32_t x, std::int32_t y, int& px, int& py) {
@@ -197,11 +344,6 @@ void PicturePanel::paintEvent(QPaintEvent* event) {
   // Whole-number scaling keeps every dot square; other ratios blend a little.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, ratio != std::floor(ratio));
   painter.drawImage(QRect(contentsRect().topLeft(), QSize(kAreaWidth, kAreaHeight)), area_);
-}
-
-bool PicturePanel::CanDraw(char32_t character) const {
-  // The one font file the password prints in, not the fonts the toolkit would fall back to.
-  return QRawFont::fromFont(font_).supportsCharacter(static_cast<uint>(character));
 }
 
 }  // namespace mnemora
