@@ -1,14 +1,17 @@
 #pragma once
 // The password picture on Windows: the drawing area held in a GDI DIB section
 // (32 bits a pixel, top-down), drawn at 15 twips a pixel whatever the screen, as
-// every surface does. Text prints in pure black without anti-aliasing, so that
-// only the glyphs' own pixels sample as ink. The window shows the area through
-// Dc(), scaled for the monitor.
+// every surface does. Text prints as the Qt surface prints it: each character
+// the font's own glyph at a whole-pixel step, a space as a small open box, in
+// pure black without anti-aliasing, so that only the glyphs' own pixels sample
+// as ink. The window shows the area through Dc(), scaled for the monitor.
 
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "picture/PictureSurface.h"
 
@@ -53,9 +56,26 @@ class GdiSurface : public PictureSurface {
   void OnChanged(std::function<void()> changed) { changed_ = std::move(changed); }
 
  private:
+  struct Ink {
+    bool any = false;
+    int left = 0, right = 0;  // pixels from the pen, inclusive
+  };
+  struct Placed {
+    int x = 0;
+    bool spaceMark = false;
+    WORD glyph = 0;
+  };
+
   void FillBackground();
   void Changed();
   static bool PixelOf(std::int32_t x, std::int32_t y, int& px, int& py);
+  // The font's own glyph for a character; its box (glyph 0) when it has none.
+  WORD GlyphOf(char32_t character) const;
+  int Advance(WORD glyph) const;
+  const Ink& InkOf(WORD glyph) const;
+  std::vector<Placed> Layout(const std::string& utf8Text, int& reach) const;
+  void DrawSpaceMark(int x, int baseline);
+  void SetInk(int x, int y);
 
   HINSTANCE resources_;
   HDC dc_ = nullptr;
@@ -68,7 +88,11 @@ class GdiSurface : public PictureSurface {
   PictureHandle background_;
   PictureHandle bitmap101_;
   int printY_ = 0;
+  int baseline_ = 0;
   int lineHeight_ = 0;
+  int spaceAdvance_ = 0;
+  mutable std::map<WORD, int> advances_;
+  mutable std::map<WORD, Ink> inks_;
   std::function<void()> changed_;
 };
 

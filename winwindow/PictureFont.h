@@ -1,5 +1,6 @@
 #pragma once
-// The font passwords are printed in, for the life of the program.
+// The font passwords are printed in, added from the program's resources for
+// the life of the program.
 
 namespace mnemora::win {
 
@@ -10,6 +11,8 @@ class PictureFont {
   PictureFont(const PictureFont&) = delete;
   PictureFont& operator=(const PictureFont&) = delete;
 
+  // False when the system refused the font; GDI then falls back to another.
+  bool Loaded() const { return handle_ != nullptr; }
   // The family name to ask GDI for.
   const wchar_t* FaceName() const;
 

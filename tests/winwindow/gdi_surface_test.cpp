@@ -74,6 +74,11 @@ TEST_F(GdiSurfaceTest, HasTheQtSurfacesGeometry) {
   EXPECT_EQ(GdiSurface::kAreaWidth, 415);
   EXPECT_EQ(GdiSurface::kAreaHeight, 39);
   EXPECT_EQ(surface_.AreaWidth(), 415 * 15);
+  // Printed in the font compiled into the program, not one the system picks.
+  ASSERT_TRUE(font_.Loaded());
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(surface_.Dc(), LF_FACESIZE, face);
+  EXPECT_STREQ(face, font_.FaceName());
   // Blank in the colour it was given, everywhere.
   for (std::int32_t pixel : Pixels()) ASSERT_EQ(pixel, 0xF0F0F0);
 }
@@ -179,6 +184,22 @@ TEST_F(GdiSurfaceTest, DrawsTheCharactersItsFontHas) {
   EXPECT_FALSE(surface_.CanDraw(U'\uE000'));
   EXPECT_FALSE(surface_.CanDraw(U'\U0001F600'));
   EXPECT_FALSE(FirstUndrawableCharacter(surface_, "Mnemora \xD0\x96 42").has_value());
+  // Characters that print no ink of their own: controls, format marks, other spaces.
+  for (char32_t c : {U'\t', U'\u00AD', U'\u200D', U'\u00A0', U'\u2028'}) {
+    EXPECT_FALSE(surface_.CanDraw(c)) << static_cast<std::uint32_t>(c);
+  }
+}
+
+TEST_F(GdiSurfaceTest, ASpacePrintsAsASmallBoxAndTakesItsPlace) {
+  surface_.SetBackColor(kPaper);
+  surface_.PrintText(" ");
+  int ink = 0;
+  for (std::int32_t pixel : Pixels()) ink += pixel == kInk ? 1 : 0;
+  EXPECT_GT(ink, 5);
+  // Each character advances by whole pixels: "a a" is as wide as "aaa".
+  EXPECT_GT(surface_.PrintedWidth(" "), 0);
+  EXPECT_EQ(surface_.PrintedWidth("a a"), surface_.PrintedWidth("aaa"));
+  EXPECT_NE(SamplePasswordRaster(surface_, "ab"), SamplePasswordRaster(surface_, "a b"));
 }
 
 TEST_F(GdiSurfaceTest, EveryChangeIsReported) {
