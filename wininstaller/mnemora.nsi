@@ -1,6 +1,6 @@
 ; The Windows installer, built by makensis from the cross build (target
 ; mnemora_setup). Defines given by the build: VERSION, PROGRAM, TOOL, LICENSE,
-; ICON and OUTFILE.
+; FONT_LICENSE, ICON and OUTFILE.
 ;
 ; /S installs silently and /D=DIR chooses the folder. The uninstaller removes
 ; the program's own files, its shortcut and its registration, and leaves the
@@ -57,6 +57,8 @@ Section "Mnemora" Main
   File "/oname=mnemora.exe" "${PROGRAM}"
   File "/oname=mnemora-tool.exe" "${TOOL}"
   File "/oname=LICENSE.txt" "${LICENSE}"
+  ; The password font is compiled into mnemora.exe; its licence goes with it.
+  File "/oname=Hack-LICENSE.txt" "${FONT_LICENSE}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ; Every user's Start menu, as the program is installed for the machine.
@@ -82,6 +84,7 @@ Section "Uninstall"
   Delete "$INSTDIR\mnemora.exe"
   Delete "$INSTDIR\mnemora-tool.exe"
   Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\Hack-LICENSE.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 

@@ -110,7 +110,7 @@ echo "== Add, then select with the arrow keys"
 point_at "$main"
 xdotool type --delay 40 "Mail"
 xdotool key Tab
-xdotool type --delay 40 "Secret42"
+xdotool type --delay 40 "Secret 42"
 xdotool key Tab space
 vault=""
 for _ in $(seq 120); do
