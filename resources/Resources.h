@@ -1,6 +1,7 @@
 #pragma once
 // The program's compiled-in resources (library mnemora_resources): the picture
-// font as plain bytes, and where the pictures live among the Qt resources.
+// font as plain bytes. The pictures beside it are compiled in by each window
+// its own way (Qt's resources, a Windows resource script).
 
 #include <span>
 
@@ -11,9 +12,5 @@ namespace mnemora {
 // program.
 std::span<const unsigned char> PictureFontFile();
 
-// Bitmap 101: the wood-grain background of the password picture.
-inline constexpr char kBitmap101Resource[] = ":/mnemora/bitmap101.bmp";
-// The window's icon.
-inline constexpr char kWindowIconResource[] = ":/mnemora/icon.png";
 
 }  // namespace mnemora

@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "resources/Resources.h"
+#include "window/QtPictures.h"
 #include "window/WindowPlacement.h"
-#include "window/surface/PicturePanel.h"
+#include "window/picture_panel/PicturePanel.h"
 
 namespace mnemora {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "picture/PasswordRaster.h"
-#include "window/surface/PicturePanel.h"
+#include "window/picture_panel/PicturePanel.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "vault/Vault.h"
 #include "picture/PasswordRaster.h"
 #include "window/frmMain.h"
-#include "window/surface/PicturePanel.h"
+#include "window/picture_panel/PicturePanel.h"
 
 extern char** environ;
 

@@ -29,7 +29,7 @@
 
 #include "picture/PasswordRaster.h"
 #include "tests/picture/Pieces.h"
-#include "window/surface/PicturePanel.h"
+#include "window/picture_panel/PicturePanel.h"
 
 namespace mnemora {
 namespace {

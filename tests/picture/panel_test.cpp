@@ -22,8 +22,9 @@
 
 #include "picture/PasswordRaster.h"
 #include "resources/Resources.h"
+#include "window/QtPictures.h"
 #include "tests/picture/Pieces.h"
-#include "window/surface/PicturePanel.h"
+#include "window/picture_panel/PicturePanel.h"
 
 namespace mnemora {
 namespace {

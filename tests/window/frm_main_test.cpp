@@ -38,7 +38,7 @@
 #include "vault/Vault.h"
 #include "picture/PasswordRaster.h"
 #include "window/frmMain.h"
-#include "window/surface/PicturePanel.h"
+#include "window/picture_panel/PicturePanel.h"
 
 namespace mnemora {
 namespace {

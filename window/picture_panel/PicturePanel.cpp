@@ -1,4 +1,4 @@
-#include "window/surface/PicturePanel.h"
+#include "window/picture_panel/PicturePanel.h"
 
 #include <QChar>
 #include <QGlyphRun>
@@ -11,6 +11,7 @@
 
 #include "common/Error.h"
 #include "resources/Resources.h"
+#include "window/QtPictures.h"
 
 namespace mnemora {
 namespace {
