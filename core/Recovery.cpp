@@ -24,20 +24,6 @@ void ForEachSealed(const Vault& vault, Visit&& visit) {
   }
 }
 
-std::string KindOf(fs::file_type type) {
-  switch (type) {
-    case fs::file_type::fifo:
-      return "a FIFO";
-    case fs::file_type::character:
-    case fs::file_type::block:
-      return "a device";
-    case fs::file_type::socket:
-      return "a socket";
-    default:
-      return "something else";
-  }
-}
-
 // The bytes of a key file, refused when it is no regular file or too large.
 std::string ReadKeyBytes(const fs::path& file, const std::string& source) {
   RequireRegularFile(file, source);
@@ -75,17 +61,6 @@ std::string MachineKeyFault(const std::string& bytes) {
 }
 
 }  // namespace
-
-void RequireRegularFile(const fs::path& file, const std::string& source) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(file, ec);
-  if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular) return;
-  if (ec) return;  // opening it names the reason
-  const std::string reason = status.type() == fs::file_type::directory
-                                 ? std::generic_category().message(EISDIR)  // as opening one says elsewhere
-                                 : "it is " + KindOf(status.type()) + ", not a regular file";
-  throw Error(kErrPathFileAccess, source, "Cannot read '" + file.string() + "': " + reason);
-}
 
 std::string ReadKeyFile(const fs::path& file, const std::string& source) {
   std::string key = ReadKeyBytes(file, source);

@@ -162,19 +162,16 @@ std::string VaultBytes(const Vault& vault, const std::string& name) {
   return out;
 }
 
-void SaveVault(const fs::path& file, Vault& vault, const ReplaceOptions& options) {
+void SaveVault(const fs::path& file, Vault& vault) {
   const std::string bytes = VaultBytes(vault, file.string());
   if (vault.Entries.empty()) vault.Entries.resize(1);
   vault.Header.Magic = kMagic;
   vault.Header.LastIndex = static_cast<std::int32_t>(vault.Entries.size() - 1);
-  ReplaceOptions durable = options;
-  durable.durable = true;
-  ReplaceFile(file, bytes, "SaveVault", durable);
+  ReplaceFile(file, bytes, "SaveVault");
   vault.CutShort = false;
   vault.NotAVault = false;
 }
 
-void SaveVault(const fs::path& file, Vault& vault) { SaveVault(file, vault, ReplaceOptions{}); }
 
 std::size_t LiveEntryCount(const Vault& vault) {
   std::size_t live = 0;

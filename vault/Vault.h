@@ -19,8 +19,6 @@
 
 namespace mnemora {
 
-struct ReplaceOptions;
-
 struct VaultHeader {
   std::string Magic = std::string("MN\0", 3);
   std::int32_t LastIndex = 0;
@@ -66,8 +64,6 @@ Vault ParseVault(std::string_view bytes, const std::string& name);
 // Sets LastIndex from the entries and replaces the file atomically and durably.
 // A field too long for its length raises Error before anything is written.
 void SaveVault(const std::filesystem::path& file, Vault& vault);
-// The same, with `options` for the replacement (durable is always set).
-void SaveVault(const std::filesystem::path& file, Vault& vault, const ReplaceOptions& options);
 
 // The file content SaveVault writes for `vault` (LastIndex taken from the
 // entries). `name` is the file's name for error descriptions.

@@ -1,12 +1,13 @@
 #include "vault/VaultStore.h"
 
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <system_error>
 
 #include "common/Error.h"
 #include "common/FileIo.h"
-#include "vault/StorePlatform.h"
+#include "common/System.h"
 
 namespace mnemora {
 namespace fs = std::filesystem;
@@ -73,7 +74,7 @@ void RefuseReadOnly(const fs::path& shown, const fs::path& target, const char* s
 // The bytes of a damaged file, kept under a name of their own before the first
 // save over them.
 fs::path KeepDamagedCopy(const fs::path& file, const std::string& bytes, const FileOwner& owner, const char* source) {
-  const fs::path base = Sibling(file, ".damaged-" + store::LocalTimeStamp());
+  const fs::path base = Sibling(file, ".damaged-" + sys::LocalTimeStamp());
   fs::path copy = base;
   for (int n = 2; SomethingAt(copy); ++n) {
     copy = base;
@@ -166,6 +167,12 @@ fs::path PerUserDataFolder(const char* xdgDataHome, const char* home) {
   return base / ".local" / "share" / "Mnemora";
 }
 
+fs::path PerUserDataFolder() {
+  const fs::path system = sys::SystemDataFolder("ChooseVaultFile");
+  if (!system.empty()) return system / "Mnemora";
+  return PerUserDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+}
+
 fs::path PerUserVaultFile() {
   const fs::path folder = PerUserDataFolder();
   CreatePrivateFolder(folder, "ChooseVaultFile");
@@ -214,9 +221,7 @@ VaultUpdate VaultStore::Update(Vault& vault, const std::function<bool(Vault&)>& 
 
   // The old backup stays until the new vault is durably in place: a save that
   // fails (a full disk) leaves both files as they were.
-  ReplaceOptions durable;
-  durable.durable = true;
-  ReplaceFile(target, after, kSource, durable);
+  ReplaceFile(target, after, kSource);
   vault.CutShort = false;
   vault.NotAVault = false;
   vault.Header.Magic = std::string("MN\0", 3);
@@ -248,9 +253,7 @@ fs::path VaultStore::RestoreBackup() const {
   if (PathExists(target) && fs::file_size(target, ec) > 0 && !ec) {
     kept = KeepDamagedCopy(target, ReadFileBytes(target, kRestoreSource), ground.VaultOwner(), kRestoreSource);
   }
-  ReplaceOptions durable;
-  durable.durable = true;
-  ReplaceFile(target, bytes, kRestoreSource, durable);
+  ReplaceFile(target, bytes, kRestoreSource);
   return kept;
 }
 

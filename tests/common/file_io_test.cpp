@@ -5,6 +5,7 @@
 
 #include "common/Error.h"
 #include "common/FileIo.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScratchFolder.h"
 
 #ifndef _WIN32
@@ -22,9 +23,7 @@ TEST_F(FileIoTest, ReplaceWritesExactlyTheNewContent) {
   const fs::path target = dir_ / "data.bin";
   Write(target, std::string(1000, 'x'));
   const std::string content("new\0bytes", 9);
-  ReplaceOptions durable;
-  durable.durable = true;
-  ReplaceFile(target, content, "test", durable);
+  ReplaceFile(target, content, "test");
   EXPECT_EQ(ReadFileBytes(target, "test"), content);
   EXPECT_EQ(EntriesInDir(), 1u) << "no temporary file may stay behind";
   ReplaceFile(dir_ / "fresh.bin", "", "test");
@@ -34,11 +33,10 @@ TEST_F(FileIoTest, ReplaceWritesExactlyTheNewContent) {
 TEST_F(FileIoTest, FailedWriteLeavesTheOldFileWhole) {
   const fs::path target = dir_ / "data.bin";
   Write(target, "old content");
-  ReplaceOptions failing;
-  int calls = 0;
-  failing.write = [&](int, const char*, std::size_t) { return ++calls < 2; };  // second chunk: disk full
   try {
-    ReplaceFile(target, std::string(3 << 20, 'n'), "Saver.Save()", failing);
+    const FileSizeLimit full(1 << 20);  // the disk fills after the first MiB
+    if (!full.Active()) GTEST_SKIP() << "no way to fill the disk here";
+    ReplaceFile(target, std::string(3 << 20, 'n'), "Saver.Save()");
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(e.Source(), "Saver.Save()");

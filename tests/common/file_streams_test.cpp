@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/Error.h"
-#include "common/FileStreams.h"
+#include "common/FileIo.h"
 #include "tests/support/ScratchFolder.h"
 
 #ifndef _WIN32

@@ -10,6 +10,7 @@
 
 #include "common/Error.h"
 #include "common/FileIo.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScratchFolder.h"
 #include "vault/Vault.h"
 
@@ -343,11 +344,11 @@ TEST_F(VaultTest, FailedSaveLeavesTheOldFileWhole) {
   SaveVault(file_, vault);
   const std::string old = Read(file_);
   for (int i = 0; i < 600; ++i) vault.Entries.push_back({"E" + std::to_string(i), std::string(2456, 'e')});
-  ReplaceOptions full;
-  int calls = 0;
-  full.write = [&](int, const char*, std::size_t) { return ++calls < 2; };  // the disk fills on the second chunk
-  EXPECT_THROW(SaveVault(file_, vault, full), Error);
-  EXPECT_EQ(calls, 2);
+  {
+    const FileSizeLimit full(64 << 10);  // the disk fills inside the new file
+    if (!full.Active()) GTEST_SKIP() << "no way to fill the disk here";
+    EXPECT_THROW(SaveVault(file_, vault), Error);
+  }
   EXPECT_EQ(Read(file_), old);
   EXPECT_EQ(EntriesInDir(), 1u) << "the temporary file is removed";
   EXPECT_EQ(LoadVault(file_).Entries.size(), 2u);

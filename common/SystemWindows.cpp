@@ -1,4 +1,4 @@
-// The file layer's system calls on Windows. Files that may hold sealed data are
+// The system seam on Windows. Files that may hold sealed data are
 // created with an access list of their own that lets in their user alone, since
 // the one a folder hands down (portable use beside the program, say) may admit
 // every user of the machine.
@@ -11,16 +11,21 @@
 #undef ReplaceFile
 #include <aclapi.h>
 #include <sddl.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <system_error>
 #include <thread>
 
 #include "common/Error.h"
 #include "common/FileIo.h"
-#include "common/FileIoSystem.h"
+#include "common/Secrets.h"
+#include "common/System.h"
 
 namespace mnemora {
 namespace fs = std::filesystem;
@@ -146,10 +151,16 @@ long long ReadSome(int fd, char* to, std::size_t n) {
   return _read(fd, to, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
 }
 
-long long LengthOf(int fd) {
-  const long long end = _lseeki64(fd, 0, SEEK_END);
-  return end < 0 || _lseeki64(fd, 0, SEEK_SET) != 0 ? -1 : end;
+bool Inspect(int fd, std::uint64_t& size, bool& regular, bool& folder) {
+  struct _stat64 st {};
+  if (_fstat64(fd, &st) != 0) return false;
+  size = static_cast<std::uint64_t>(st.st_size);
+  regular = (st.st_mode & _S_IFMT) == _S_IFREG;
+  folder = (st.st_mode & _S_IFMT) == _S_IFDIR;
+  return true;
 }
+
+bool SeekToStart(int fd) { return _lseeki64(fd, 0, SEEK_SET) == 0; }
 
 int OpenNew(const fs::path& p) {
   SECURITY_ATTRIBUTES* security = PrivateFile();
@@ -190,6 +201,12 @@ bool RenameOver(const fs::path& from, const fs::path& to) {
   return false;
 }
 
+bool RenameNoReplace(const fs::path& from, const fs::path& to) {
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  errno = ErrnoOf(GetLastError());
+  return false;
+}
+
 bool MakePrivate(int) { return true; }  // created with its own access list
 bool GiveTo(int, const FileOwner&) { return true; }
 
@@ -224,9 +241,37 @@ std::string UnsafeReason(const fs::path& path, const FileOwner&) {
 
 std::string ErrorText(int err) { return std::generic_category().message(err); }
 
+bool SyncFolder(const fs::path&) { return true; }  // MOVEFILE_WRITE_THROUGH already waits for the rename
+
+std::string LocalTimeStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  localtime_s(&parts, &now);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
+  return text;
+}
+
+fs::path SystemDataFolder(const std::string& source) {
+  // The variable first, so that it can point elsewhere; a relative one is ignored.
+  if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local && *local && fs::path(local).is_absolute()) {
+    return fs::path(local);
+  }
+  wchar_t known[MAX_PATH] = {};
+  if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, known) == S_OK && known[0]) {
+    return fs::path(known);
+  }
+  throw Error(kErrPathFileAccess, source, "Cannot find the local application data folder to keep the vault in");
+}
+
+void BinaryStandardStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
 }  // namespace sys
 
-bool SyncFolder(const fs::path&) { return true; }  // MOVEFILE_WRITE_THROUGH already waits for the rename
+void DisableCoreDumps() noexcept {}  // no core files here
 
 fs::path AccountHomeFolder() { return {}; }
 
