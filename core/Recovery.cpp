@@ -17,9 +17,8 @@ namespace {
 
 template <class Visit>
 void ForEachSealed(const Vault& vault, Visit&& visit) {
-  const std::size_t last = std::min<std::size_t>(vault.Entries.size() - 1,
-                                                 static_cast<std::size_t>(std::max(vault.Header.LastIndex, 0)));
-  for (std::size_t i = 1; i <= last && i < vault.Entries.size(); ++i) {
+  const auto last = static_cast<std::size_t>(vault.LastIndex());
+  for (std::size_t i = 1; i <= last; ++i) {
     if (!vault.Entries[i].SealedRaster.empty()) visit(i);
   }
 }

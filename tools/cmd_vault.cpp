@@ -30,7 +30,7 @@ int RunVaultList(const Arguments& args) {
   }
   WarnOfBetterBackup("vault-list", path, vault);
   sys::BinaryStandardStreams();  // titles go out as their (escaped) bytes
-  std::printf("LastIndex=%d\n", static_cast<int>(vault.Header.LastIndex));
+  std::printf("LastIndex=%d\n", static_cast<int>(vault.LastIndex()));
   for (std::size_t i = 0; i < vault.Entries.size(); ++i) {
     const auto& entry = vault.Entries[i];
     // A title can hold any byte: escaped, it can neither forge a line nor drive the terminal.

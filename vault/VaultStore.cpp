@@ -17,6 +17,27 @@ namespace {
 constexpr char kSource[] = "SaveVault";
 constexpr char kRestoreSource[] = "RestoreBackup";
 
+// A vault file read piece by piece, never held whole.
+class FileSource final : public VaultSource {
+ public:
+  explicit FileSource(const fs::path& file) : reader_(file, "LoadVault") {}
+  std::uint64_t Length() const override { return reader_.Length(); }
+  std::size_t Read(char* to, std::size_t n) override { return reader_.Read(to, n); }
+  bool Take(std::string& out, std::size_t n) override { return reader_.Take(out, n); }
+
+ private:
+  FileReader reader_;
+};
+
+// The one way a vault is written: `bytes` are VaultBytes(vault), made before
+// anything else was written.
+void WriteVault(const fs::path& file, const std::string& bytes, Vault& vault) {
+  ReplaceFile(file, bytes, kSource);
+  if (vault.Entries.empty()) vault.Entries.resize(1);
+  vault.CutShort = false;
+  vault.NotAVault = false;
+}
+
 fs::path Sibling(const fs::path& file, std::string_view suffix) {
   fs::path name = file.filename();
   name += std::string(suffix);
@@ -102,10 +123,9 @@ std::int32_t BackupLastIndex(const fs::path& backup) {
   if (fs::symlink_status(backup, ec).type() != fs::file_type::regular) return -1;
   try {
     FileReader reader(backup, kSource);
-    unsigned char header[7];
+    unsigned char header[kVaultHeaderSize];
     if (reader.Read(reinterpret_cast<char*>(header), sizeof header) != sizeof header) return -1;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(header[3]) | (std::uint32_t{header[4]} << 8) |
-                                     (std::uint32_t{header[5]} << 16) | (std::uint32_t{header[6]} << 24));
+    return HeaderLastIndex(header);
   } catch (const Error&) {
     return -1;
   }
@@ -156,6 +176,21 @@ class StagedBackup {
 };
 
 }  // namespace
+
+Vault ReadExistingVault(const fs::path& file) {
+  FileSource source(file);
+  return ParseVault(source, file.string());
+}
+
+Vault LoadVault(const fs::path& file) {
+  std::error_code ec;
+  if (fs::status(file, ec).type() == fs::file_type::not_found) CreateEmptyFile(file, "LoadVault");
+  return ReadExistingVault(file);
+}
+
+void SaveVault(const fs::path& file, Vault& vault) {
+  WriteVault(file, VaultBytes(vault, file.string()), vault);
+}
 
 fs::path PerUserDataFolder(const char* xdgDataHome, const char* home) {
   if (xdgDataHome && *xdgDataHome && fs::path(xdgDataHome).is_absolute()) return fs::path(xdgDataHome) / "Mnemora";
@@ -210,7 +245,6 @@ VaultUpdate VaultStore::Update(Vault& vault, const std::function<bool(Vault&)>& 
   VaultUpdate update;
   if (!change(vault)) return update;
 
-  if (vault.Entries.empty()) vault.Entries.resize(1);
   RefuseReadOnly(file_, target, kSource);
   const std::string after = VaultBytes(vault, target.string());
   // The previous bytes are read again only when they have to be copied (rare).
@@ -221,11 +255,7 @@ VaultUpdate VaultStore::Update(Vault& vault, const std::function<bool(Vault&)>& 
 
   // The old backup stays until the new vault is durably in place: a save that
   // fails (a full disk) leaves both files as they were.
-  ReplaceFile(target, after, kSource);
-  vault.CutShort = false;
-  vault.NotAVault = false;
-  vault.Header.Magic = std::string("MN\0", 3);
-  vault.Header.LastIndex = static_cast<std::int32_t>(vault.Entries.size() - 1);
+  WriteVault(target, after, vault);
   update.saved = true;
   if (staged) staged->PublishAs(backup);
   return update;

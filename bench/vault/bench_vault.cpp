@@ -14,6 +14,7 @@
 
 #include "common/FileIo.h"
 #include "vault/Vault.h"
+#include "vault/VaultStore.h"
 
 #ifdef _WIN32
 #include <io.h>

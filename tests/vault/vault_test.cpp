@@ -13,6 +13,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScratchFolder.h"
 #include "vault/Vault.h"
+#include "vault/VaultStore.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -108,8 +109,7 @@ TEST_F(VaultTest, LoadsWhatTheFileHolds) {
     fs::remove(file_);
     if (c.file) Write(file_, *c.file);
     const Vault vault = LoadVault(file_);
-    EXPECT_EQ(vault.Header.Magic, std::string("MN\0", 3));
-    EXPECT_EQ(vault.Header.LastIndex, c.lastIndex);
+    EXPECT_EQ(vault.LastIndex(), c.lastIndex);
     ASSERT_EQ(vault.Entries.size(), c.entries.size());
     for (std::size_t i = 0; i < c.entries.size(); ++i) {
       EXPECT_EQ(vault.Entries[i].Title, c.entries[i].title) << "entry " << i;
@@ -134,7 +134,7 @@ TEST_F(VaultTest, FirstAddOnAnEmptyVault) {
   const std::string sealed(2456, '\0');
   vault.Entries.push_back({title, sealed});
   SaveVault(file_, vault);
-  EXPECT_EQ(vault.Header.LastIndex, 1);
+  EXPECT_EQ(vault.LastIndex(), 1);
   EXPECT_EQ(fs::file_size(file_), 7u + 4u + (2u + title.size()) + (2u + sealed.size()));
   EXPECT_EQ(Read(file_), Header(1) + kTombstone + Record(title, sealed));
   EXPECT_EQ(EntriesInDir(), 1u) << "no temporary file may stay behind";
@@ -147,17 +147,16 @@ TEST_F(VaultTest, SaveWritesTheLayout) {
     std::string bytes;
     std::int32_t lastIndex;
   };
-  Vault wrongTag;
-  wrongTag.Header.Magic = "XYZ";
-  wrongTag.Header.LastIndex = 7;  // taken from the array, not from here
-  wrongTag.Entries.push_back({"A", "a"});
+  Vault loadedNotAVault;  // the tag is written back
+  loadedNotAVault.NotAVault = true;
+  loadedNotAVault.Entries.push_back({"A", "a"});
   Vault noEntries;
   noEntries.Entries.clear();
   Vault withTombstone;
   withTombstone.Entries = {{}, {"A", "a"}, {}, {"", "kept"}};
   const SaveCase cases[] = {
       {"fresh vault", Vault{}, Header(0) + kTombstone, 0},
-      {"tag always written back", wrongTag, Header(1) + kTombstone + Record("A", "a"), 1},
+      {"tag always written back", loadedNotAVault, Header(1) + kTombstone + Record("A", "a"), 1},
       {"record 0 always written", noEntries, Header(0) + kTombstone, 0},
       {"tombstone and empty title", withTombstone,
        Header(3) + kTombstone + Record("A", "a") + kTombstone + Record("", "kept"), 3},
@@ -167,8 +166,8 @@ TEST_F(VaultTest, SaveWritesTheLayout) {
     SaveVault(file_, c.vault);
     EXPECT_EQ(Read(file_), c.bytes);
     EXPECT_EQ(VaultBytes(c.vault, "x"), c.bytes);
-    EXPECT_EQ(c.vault.Header.LastIndex, c.lastIndex);
-    EXPECT_EQ(c.vault.Header.Magic, std::string("MN\0", 3));
+    EXPECT_EQ(c.vault.LastIndex(), c.lastIndex);
+    EXPECT_FALSE(c.vault.NotAVault);
     EXPECT_EQ(c.vault.Entries.size(), static_cast<std::size_t>(c.lastIndex) + 1);
   }
 }
@@ -239,7 +238,7 @@ TEST_F(VaultTest, DeleteKeepsTheRecordAndDropsTheOldBytes) {
   const std::string expected = Header(3) + kTombstone + Record("A", std::string(100, 'a')) + kTombstone + Record("C", "c");
   EXPECT_EQ(Read(file_), expected);
   vault = LoadVault(file_);
-  EXPECT_EQ(vault.Header.LastIndex, 3);
+  EXPECT_EQ(vault.LastIndex(), 3);
   EXPECT_EQ(ListTitles(vault).Titles, (std::vector<std::string>{"A", "C"}));
 }
 
@@ -259,11 +258,6 @@ TEST_F(VaultTest, RowMapSkipsRecordZeroAndTombstones) {
     EXPECT_EQ(list.Titles[r], "T" + std::to_string(list.RowMap[r]));
   }
   EXPECT_TRUE(ListTitles(Vault{}).Titles.empty());
-  // A header out of step with the array never reads past it.
-  Vault stale;
-  stale.Header.LastIndex = 5;
-  stale.Entries = {{}, {"A", ""}};
-  EXPECT_EQ(ListTitles(stale).RowMap, (std::vector<std::int32_t>{1}));
 }
 
 TEST_F(VaultTest, DamagedFilesAreRefusedAndLeftAlone) {
@@ -302,7 +296,7 @@ TEST_F(VaultTest, DamagedFilesAreRefusedAndLeftAlone) {
   // The largest LastIndex the length allows loads, the records past the end blank.
   Write(file_, Header(3) + body.substr(0, 12));  // 19 bytes: room for records 1 to 3
   const Vault vault = LoadVault(file_);
-  EXPECT_EQ(vault.Header.LastIndex, 3);
+  EXPECT_EQ(vault.LastIndex(), 3);
   EXPECT_EQ(vault.Entries[1].Title, "A");
   EXPECT_EQ(vault.Entries[3].Title, "");
 }
