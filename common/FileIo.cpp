@@ -15,6 +15,20 @@ using namespace sys;
 
 namespace {
 
+// All of it; a write that makes no progress sets ENOSPC.
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const long long n = WriteSome(fd, data, size);
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 std::string Describe(std::string_view what, const fs::path& path, int err) { return FileFailure(what, path, err); }
 
 std::string KindOf(fs::file_type type) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -26,9 +27,9 @@ bool SeekToStart(int fd);
 int OpenNew(const std::filesystem::path& path);
 // Opens the file for appending, creating it private when missing.
 int OpenOrCreate(const std::filesystem::path& path);
-// All of it, retrying when a signal interrupts; a write that makes no progress
-// sets ENOSPC.
-bool WriteAll(int fd, const char* data, std::size_t size);
+// Up to `n` bytes; how many were written, or -1 on failure. Retries when a
+// signal interrupts it.
+long long WriteSome(int fd, const char* data, std::size_t n);
 bool SyncFile(int fd);
 bool CloseFile(int fd);
 // Makes a rename inside `folder` durable.
@@ -53,8 +54,8 @@ std::string UnsafeReason(const std::filesystem::path& path, const FileOwner& own
 // The system's text for an error number.
 std::string ErrorText(int err);
 
-// The local date and time as "YYYYMMDD-HHMMSS".
-std::string LocalTimeStamp();
+// `when` in the local time zone.
+std::tm LocalTime(std::time_t when);
 
 // The folder the system itself names for this user's application data
 // (%LOCALAPPDATA% on Windows); empty where no such folder is given and the

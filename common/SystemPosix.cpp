@@ -69,18 +69,11 @@ int OpenNew(const fs::path& p) {
 
 int OpenOrCreate(const fs::path& p) { return ::open(p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600); }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size > (1u << 30) ? (1u << 30) : size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
+long long WriteSome(int fd, const char* data, std::size_t n) {
+  for (;;) {
+    const ssize_t done = ::write(fd, data, n > (1u << 30) ? (1u << 30) : n);
+    if (done >= 0 || errno != EINTR) return done;
   }
-  return true;
 }
 
 bool SyncFile(int fd) { return ::fsync(fd) == 0; }
@@ -131,13 +124,10 @@ bool SyncFolder(const fs::path& folder) {
   return ok;
 }
 
-std::string LocalTimeStamp() {
-  const std::time_t now = std::time(nullptr);
+std::tm LocalTime(std::time_t when) {
   std::tm parts{};
-  localtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
-  return text;
+  localtime_r(&when, &parts);
+  return parts;
 }
 
 fs::path SystemDataFolder(const std::string&) { return {}; }

@@ -178,18 +178,8 @@ int OpenOrCreate(const fs::path& p) {
                       _O_WRONLY | _O_APPEND);
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
-    const int n = _write(fd, data, chunk);
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+long long WriteSome(int fd, const char* data, std::size_t n) {
+  return _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
 }
 
 bool SyncFile(int fd) { return _commit(fd) == 0; }
@@ -243,13 +233,10 @@ std::string ErrorText(int err) { return std::generic_category().message(err); }
 
 bool SyncFolder(const fs::path&) { return true; }  // MOVEFILE_WRITE_THROUGH already waits for the rename
 
-std::string LocalTimeStamp() {
-  const std::time_t now = std::time(nullptr);
+std::tm LocalTime(std::time_t when) {
   std::tm parts{};
-  localtime_s(&parts, &now);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
-  return text;
+  localtime_s(&parts, &when);
+  return parts;
 }
 
 fs::path SystemDataFolder(const std::string& source) {

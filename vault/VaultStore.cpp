@@ -1,6 +1,7 @@
 #include "vault/VaultStore.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -36,6 +37,14 @@ void WriteVault(const fs::path& file, const std::string& bytes, Vault& vault) {
   if (vault.Entries.empty()) vault.Entries.resize(1);
   vault.CutShort = false;
   vault.NotAVault = false;
+}
+
+// The local date and time as "YYYYMMDD-HHMMSS".
+std::string LocalTimeStamp() {
+  const std::tm parts = sys::LocalTime(std::time(nullptr));
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
+  return text;
 }
 
 fs::path Sibling(const fs::path& file, std::string_view suffix) {
@@ -95,7 +104,7 @@ void RefuseReadOnly(const fs::path& shown, const fs::path& target, const char* s
 // The bytes of a damaged file, kept under a name of their own before the first
 // save over them.
 fs::path KeepDamagedCopy(const fs::path& file, const std::string& bytes, const FileOwner& owner, const char* source) {
-  const fs::path base = Sibling(file, ".damaged-" + sys::LocalTimeStamp());
+  const fs::path base = Sibling(file, ".damaged-" + LocalTimeStamp());
   fs::path copy = base;
   for (int n = 2; SomethingAt(copy); ++n) {
     copy = base;
