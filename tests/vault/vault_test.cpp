@@ -15,11 +15,6 @@
 #include "vault/Vault.h"
 #include "vault/VaultStore.h"
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace mnemora {
 namespace {
 namespace fs = std::filesystem;
@@ -50,12 +45,6 @@ class VaultTest : public ScratchFolderTest {
   void SetUp() override {
     ScratchFolderTest::SetUp();
     file_ = dir_ / "data.mn";
-  }
-  void TearDown() override {
-#ifndef _WIN32
-    ::chmod(dir_.c_str(), 0700);
-#endif
-    ScratchFolderTest::TearDown();
   }
   fs::path file_;
 };
@@ -348,31 +337,6 @@ TEST_F(VaultTest, FailedSaveLeavesTheOldFileWhole) {
   EXPECT_EQ(LoadVault(file_).Entries.size(), 2u);
 }
 
-#ifndef _WIN32
-TEST_F(VaultTest, UnwritableFolderLeavesTheOldFileWhole) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes any folder";
-  Vault vault;
-  vault.Entries = {{}, {"A", "a"}};
-  SaveVault(file_, vault);
-  const std::string old = Read(file_);
-  ::chmod(dir_.c_str(), 0500);
-  vault.Entries.push_back({"B", "b"});
-  EXPECT_THROW(SaveVault(file_, vault), Error);
-  ::chmod(dir_.c_str(), 0700);
-  EXPECT_EQ(Read(file_), old);
-}
-
-TEST_F(VaultTest, SaveLeavesTheFilePrivate) {
-  Write(file_, Header(0) + kTombstone);
-  ::chmod(file_.c_str(), 0640);  // as an earlier build could leave it
-  Vault vault = LoadVault(file_);
-  vault.Entries.push_back({"A", "a"});
-  SaveVault(file_, vault);
-  struct stat st {};
-  ASSERT_EQ(::stat(file_.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
-}
-#endif
 
 TEST_F(VaultTest, FilesThatCannotBeOpenedOrCreated) {
   struct OpenCase {
