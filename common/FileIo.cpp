@@ -153,15 +153,11 @@ void InputFile::Rewind() {
 
 std::string ReadFileBytes(const fs::path& path, const std::string& source) {
   InputFile in(path, source);
-  std::string bytes;
-  // Read to the end rather than to the size given: system files report none.
-  bytes.resize(static_cast<std::size_t>(in.Size()));
-  std::size_t got = in.ReadUpTo(bytes.data(), bytes.size());
-  if (got == bytes.size()) {
-    char buffer[1 << 12];
-    while (const std::size_t more = in.ReadUpTo(buffer, sizeof buffer)) bytes.append(buffer, more), got += more;
-  }
-  bytes.resize(got);
+  std::string bytes(static_cast<std::size_t>(in.Size()), '\0');
+  bytes.resize(in.ReadUpTo(bytes.data(), bytes.size()));
+  // On to the end, past the size given: system files give none.
+  char more[1 << 12];
+  while (const std::size_t got = in.ReadUpTo(more, sizeof more)) bytes.append(more, got);
   return bytes;
 }
 

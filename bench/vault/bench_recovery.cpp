@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/Keeper.h"
+#include "core/Sealer.h"
 #include "picture/PasswordRaster.h"
 #include "tests/support/FakeSurface.h"
 #include "vault/Vault.h"
@@ -45,11 +46,11 @@ struct Fixture {
     std::ofstream(keyA) << kKeyA << '\n';
     std::ofstream(keyB) << kKeyB << '\n';
     testing::FakeSurface surface;
-    Keeper keeper(vault, kKeyA);
+    Sealer sealer(kKeyA);
     Vault content;
     for (int i = 1; i <= kEntries; ++i) {
       const std::string raster = SamplePasswordRaster(surface, "Pass" + std::to_string(i));
-      content.Entries.push_back({"entry " + std::to_string(i), keeper.Seal(raster)});
+      content.Entries.push_back({"entry " + std::to_string(i), sealer.Seal(raster)});
     }
     SaveVault(vault, content);
   }
