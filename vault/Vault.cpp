@@ -5,31 +5,25 @@
 #include <limits>
 
 #include "common/Error.h"
+#include "vault/VaultParse.h"
 
 namespace mnemora {
 namespace {
 
-constexpr std::size_t kMinRecordSize = 4;  // two zero lengths: a tombstone
+using vault_format::kMinRecordSize;
+using vault_format::Quoted;
 
-std::string Quoted(const std::string& name) { return "'" + name + "'"; }
-
-constexpr char kLoadSource[] = "LoadVault";
-
-[[noreturn]] void Damaged(const std::string& source, const std::string& name, const std::string& what) {
-  throw Error(kErrBadFileFormat, source, "The vault file " + Quoted(name) + " is damaged: " + what);
-}
-
-class MemorySource final : public VaultSource {
+class MemorySource {
  public:
   explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-  std::uint64_t Length() const override { return bytes_.size(); }
-  std::size_t Read(char* to, std::size_t n) override {
+  std::uint64_t Length() const { return bytes_.size(); }
+  std::size_t Read(char* to, std::size_t n) {
     const std::size_t got = std::min(n, bytes_.size() - at_);
     std::copy_n(bytes_.data() + at_, got, to);
     at_ += got;
     return got;
   }
-  bool Take(std::string& out, std::size_t n) override {
+  bool Take(std::string& out, std::size_t n) {
     if (bytes_.size() - at_ < n) {
       out.clear();
       at_ = bytes_.size();
@@ -45,20 +39,6 @@ class MemorySource final : public VaultSource {
   std::size_t at_ = 0;
 };
 
-std::uint32_t Le(const unsigned char* p, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
-// Reads one length-prefixed field; false when the input ends before all of it,
-// leaving the field blank (a cut field is not trusted in part).
-bool ReadField(VaultSource& source, std::string& field) {
-  unsigned char length[2];
-  if (source.Read(reinterpret_cast<char*>(length), 2) != 2) return false;
-  return source.Take(field, Le(length, 2));
-}
-
 void PutLe(std::string& out, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
@@ -73,42 +53,13 @@ void CheckField(const std::string& field, const char* what, std::size_t index, c
 
 }  // namespace
 
-std::int32_t HeaderLastIndex(const unsigned char* header) { return static_cast<std::int32_t>(Le(header + 3, 4)); }
-
-// The input's length bounds LastIndex before anything is allocated, since
-// every record after record 0 takes at least four bytes.
-Vault ParseVault(VaultSource& source, const std::string& name) {
-  const std::uint64_t length = source.Length();
-  unsigned char header[kVaultHeaderSize];
-  const std::size_t got = source.Read(reinterpret_cast<char*>(header), kVaultHeaderSize);
-  if (got == 0) return Vault{};  // an empty file is an empty vault
-  if (got < kVaultHeaderSize) {
-    Damaged(kLoadSource, name, "it is " + std::to_string(got) + " bytes long and ends inside its 7-byte header");
-  }
-  const auto last = HeaderLastIndex(header);
-  if (last < 0) Damaged(kLoadSource, name, "its header gives a negative LastIndex (" + std::to_string(last) + ")");
-  const std::uint64_t room = length < kVaultHeaderSize ? 0 : (length - kVaultHeaderSize) / kMinRecordSize;
-  if (static_cast<std::uint64_t>(last) > room) {
-    Damaged(kLoadSource, name,
-            "its header gives LastIndex " + std::to_string(last) + ", but its " + std::to_string(length) +
-                " bytes can hold at most " + std::to_string(room) + " records after record 0");
-  }
-  // All the entries at once, blank until read: growing the default one would
-  // allocate twice.
-  Vault vault{.Entries = std::vector<VaultEntry>(static_cast<std::size_t>(last) + 1)};
-  vault.NotAVault = std::memcmp(header, kVaultMagic.data(), kVaultMagic.size()) != 0;
-  for (auto& entry : vault.Entries) {
-    if (!ReadField(source, entry.Title) || !ReadField(source, entry.SealedRaster)) {
-      vault.CutShort = true;
-      break;
-    }
-  }
-  return vault;
+std::int32_t HeaderLastIndex(const unsigned char* header) {
+  return static_cast<std::int32_t>(vault_format::Le(header + 3, 4));
 }
 
 Vault ParseVault(std::string_view bytes, const std::string& name) {
   MemorySource source(bytes);
-  return ParseVault(source, name);
+  return vault_format::Parse(source, name);
 }
 
 std::string VaultBytes(const Vault& vault, const std::string& name) {

@@ -55,22 +55,10 @@ bool IsEmptyOrDamaged(const Vault& vault);
 // A title or sealed field must be shorter than this to fit its 16-bit length.
 inline constexpr std::size_t kVaultFieldLimit = 65535;
 
-// Where ParseVault reads from: bytes in memory, or a file read piece by piece
-// (the store's), so that a large vault is never held twice.
-class VaultSource {
- public:
-  virtual ~VaultSource() = default;
-  virtual std::uint64_t Length() const = 0;
-  // Moves up to `n` bytes to `to`; fewer only at the end of the input.
-  virtual std::size_t Read(char* to, std::size_t n) = 0;
-  // `out` becomes the next `n` bytes; false (and `out` empty) when fewer are left.
-  virtual bool Take(std::string& out, std::size_t n) = 0;
-};
-
-// The vault the input holds. Empty input is an empty vault; a damaged header
-// raises Error (kErrBadFileFormat, source "LoadVault"). `name` is the file's
-// name for error descriptions.
-Vault ParseVault(VaultSource& source, const std::string& name);
+// The vault `bytes` hold, read exactly as a file of those bytes (the store reads
+// files through the same parse). Empty input is an empty vault; a damaged header
+// raises Error (kErrBadFileFormat, source "LoadVault"). `name` is the file's name
+// for error descriptions.
 Vault ParseVault(std::string_view bytes, const std::string& name);
 
 // The LastIndex a header of kVaultHeaderSize bytes gives.

@@ -9,6 +9,7 @@
 #include "common/Error.h"
 #include "common/FileIo.h"
 #include "common/System.h"
+#include "vault/VaultParse.h"
 
 namespace mnemora {
 namespace fs = std::filesystem;
@@ -17,18 +18,6 @@ namespace {
 
 constexpr char kSource[] = "SaveVault";
 constexpr char kRestoreSource[] = "RestoreBackup";
-
-// A vault file read piece by piece, never held whole.
-class FileSource final : public VaultSource {
- public:
-  explicit FileSource(const fs::path& file) : reader_(file, "LoadVault") {}
-  std::uint64_t Length() const override { return reader_.Length(); }
-  std::size_t Read(char* to, std::size_t n) override { return reader_.Read(to, n); }
-  bool Take(std::string& out, std::size_t n) override { return reader_.Take(out, n); }
-
- private:
-  FileReader reader_;
-};
 
 // The one way a vault is written: `bytes` are VaultBytes(vault), made before
 // anything else was written.
@@ -187,8 +176,8 @@ class StagedBackup {
 }  // namespace
 
 Vault ReadExistingVault(const fs::path& file) {
-  FileSource source(file);
-  return ParseVault(source, file.string());
+  FileReader source(file, "LoadVault");  // piece by piece: a large vault is never held twice
+  return vault_format::Parse(source, file.string());
 }
 
 Vault LoadVault(const fs::path& file) {
