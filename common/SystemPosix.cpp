@@ -166,7 +166,7 @@ FileLock::FileLock(const fs::path& lockFile, std::chrono::milliseconds wait, con
                    const std::string& busyText, const FileOwner& owner) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   const auto refuse = [&](const std::string& why) {
-    throw Error(kErrPathFileAccess, source, "Cannot use the lock file '" + lockFile.string() + "': it " + why);
+    throw Error(kErrPathFileAccess, source, FileFailure("Cannot use the lock file", lockFile, "it " + why));
   };
   // Never through a link: a link planted under the lock's name in a folder others
   // may write would make us create or lock whatever it points at.
@@ -179,8 +179,7 @@ FileLock::FileLock(const fs::path& lockFile, std::chrono::milliseconds wait, con
   }
   if (fd < 0) {
     if (errno == ELOOP) refuse("is a symbolic link");
-    throw Error(kErrPathFileAccess, source, "Cannot open the lock file '" + lockFile.string() + "': " +
-                                                sys::ErrorText(errno));
+    throw Error(kErrPathFileAccess, source, FileFailure("Cannot open the lock file", lockFile, errno));
   }
   const auto fail = [&](const std::string& why) {
     ::close(fd);
@@ -202,7 +201,7 @@ FileLock::FileLock(const fs::path& lockFile, std::chrono::milliseconds wait, con
     if (errno != EWOULDBLOCK && errno != EINTR) {
       const int err = errno;
       ::close(fd);
-      throw Error(kErrPathFileAccess, source, "Cannot lock '" + lockFile.string() + "': " + sys::ErrorText(err));
+      throw Error(kErrPathFileAccess, source, FileFailure("Cannot lock", lockFile, err));
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       ::close(fd);

@@ -272,7 +272,7 @@ FileLock::FileLock(const fs::path& lockFile, std::chrono::milliseconds wait, con
                    const std::string& busyText, const FileOwner& owner) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   const auto refuse = [&](const std::string& why) {
-    throw Error(kErrPathFileAccess, source, "Cannot use the lock file '" + lockFile.string() + "': it " + why);
+    throw Error(kErrPathFileAccess, source, FileFailure("Cannot use the lock file", lockFile, "it " + why));
   };
   if (const std::string why = sys::UnsafeReason(lockFile, owner); !why.empty()) refuse(why);
   SECURITY_ATTRIBUTES* security = PrivateFile();
@@ -283,7 +283,7 @@ FileLock::FileLock(const fs::path& lockFile, std::chrono::milliseconds wait, con
                        : INVALID_HANDLE_VALUE;
   if (h == INVALID_HANDLE_VALUE) {
     throw Error(kErrPathFileAccess, source,
-                "Cannot open the lock file '" + lockFile.string() + "': " + sys::ErrorText(ErrnoOf(GetLastError())));
+                FileFailure("Cannot open the lock file", lockFile, ErrnoOf(GetLastError())));
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {

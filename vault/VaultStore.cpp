@@ -68,15 +68,18 @@ class SaveGround {
     return owner;
   }
 
-  // Temporary files of our own naming are only ever open under the lock, so any
-  // found while holding it were left by a save that was cut off.
+  // Temporary files of our own naming (the vault's and its backup's) are only
+  // ever open under the lock, so any found while holding it were left by a save
+  // that was cut off.
   void RemoveStaleTemporaries(const fs::path& target, const char* source) const {
-    const std::string stem = target.filename().string();
-    for (const std::string& name : NamesStartingWith(target.parent_path(), stem)) {
-      if (!IsTemporarySuffix(std::string_view(name).substr(stem.size()))) continue;
-      const fs::path stale = target.parent_path() / name;
-      RefuseUnsafeName(stale, owner_, "The temporary file", source);
-      RemoveFile(stale);
+    for (const fs::path& of : {target, Sibling(target, ".bak")}) {
+      const std::string stem = of.filename().string();
+      for (const std::string& name : NamesStartingWith(of.parent_path(), stem)) {
+        if (!IsTemporarySuffix(std::string_view(name).substr(stem.size()))) continue;
+        const fs::path stale = of.parent_path() / name;
+        RefuseUnsafeName(stale, owner_, "The temporary file", source);
+        RemoveFile(stale);
+      }
     }
   }
 
@@ -143,34 +146,47 @@ bool KeepsOldBackup(const fs::path& backup, bool loadedEmptyOrDamaged, std::size
   return old && LiveEntryCount(*old) > 0;
 }
 
-// The previous file's bytes under a temporary name, to become the backup once
-// the new vault is in place: a second name for the file when it is private
-// already (the rename then leaves the old content there alone), a private copy
-// otherwise. Removed unless published.
+// The previous file's bytes staged to become the backup once the new vault is
+// in place: a second name for the file when it is private already (the rename
+// then leaves the old content there alone), an unpublished output otherwise.
+// Removed unless published.
 class StagedBackup {
  public:
   template <class Bytes>
-  StagedBackup(const fs::path& target, const FileOwner& owner, const Bytes& bytes) : temp_(TemporarySibling(target)) {
-    if (IsPrivateToOwner(target) && MakeHardLink(target, temp_)) return;
-    WriteNewFile(temp_, bytes(), kSource, owner);
+  StagedBackup(const fs::path& target, const fs::path& backup, const FileOwner& owner, const Bytes& bytes)
+      : backup_(backup) {
+    const fs::path link = TemporarySibling(target);
+    if (IsPrivateToOwner(target) && MakeHardLink(target, link)) {
+      link_ = link;
+      return;
+    }
+    copy_.emplace(backup, OutputFile::Existing::kReplaceRegular, kSource, owner);
+    const std::string content = bytes();
+    copy_->Write(content.data(), content.size());
   }
   ~StagedBackup() {
-    if (!temp_.empty()) RemoveFile(temp_);
+    if (!link_.empty()) RemoveFile(link_);
   }
   StagedBackup(const StagedBackup&) = delete;
   StagedBackup& operator=(const StagedBackup&) = delete;
 
-  void PublishAs(const fs::path& backup) {
+  void Publish() {
     try {
-      RenameDurably(temp_, backup, kSource);
+      if (copy_) {
+        copy_->Publish();
+      } else {
+        RenameDurably(link_, backup_, kSource);
+      }
     } catch (const Error& e) {
       throw Error(e.Number(), kSource, "The vault was saved, but its backup was not replaced: " + e.Description());
     }
-    temp_.clear();
+    link_.clear();
   }
 
  private:
-  fs::path temp_;
+  fs::path backup_;
+  fs::path link_;
+  std::optional<OutputFile> copy_;
 };
 
 }  // namespace
@@ -249,13 +265,13 @@ VaultUpdate VaultStore::Update(Vault& vault, const std::function<bool(Vault&)>& 
   const auto before = [&] { return ReadFileBytes(target, kSource); };
   if (damaged) update.damagedCopy = KeepDamagedCopy(target, before(), ground.VaultOwner(), kSource);
   std::optional<StagedBackup> staged;
-  if (existed && !KeepsOldBackup(backup, emptyOrDamaged, records)) staged.emplace(target, ground.VaultOwner(), before);
+  if (existed && !KeepsOldBackup(backup, emptyOrDamaged, records)) staged.emplace(target, backup, ground.VaultOwner(), before);
 
   // The old backup stays until the new vault is durably in place: a save that
   // fails (a full disk) leaves both files as they were.
   WriteVault(target, after, vault);
   update.saved = true;
-  if (staged) staged->PublishAs(backup);
+  if (staged) staged->Publish();
   return update;
 }
 
