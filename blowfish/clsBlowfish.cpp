@@ -13,7 +13,7 @@
 
 #include "blowfish/FrameCipher.h"
 #include "common/Error.h"
-#include "common/FileStreams.h"
+#include "common/FileIo.h"
 
 namespace mnemora {
 
@@ -367,7 +367,7 @@ void FrameCipher::DecryptStream(InputFile& in, const std::filesystem::path& OutF
   ProgressState progress(static_cast<std::size_t>(in.Size()));
   DecryptPass pass{&progress, SIZE_MAX, true};
   {
-    OutputFile out(OutFile, existing, source, true);
+    OutputFile out(OutFile, existing, source);
     if (in.Size() == 0) throw Error(kErrPathFileAccess, source, FileFailure("Cannot decrypt", in.Path(), "the file is empty"));
     RunDecryptPass(in, out, pass);
     if (!(pass.stopped && pass.cut)) {
@@ -385,7 +385,7 @@ void FrameCipher::DecryptStream(InputFile& in, const std::filesystem::path& OutF
   // A listener failed after the data had begun to go out without the header: the
   // result is the whole frame, deciphered up to the block that notified it.
   in.Rewind();
-  OutputFile out(OutFile, existing, source, true);
+  OutputFile out(OutFile, existing, source);
   ProgressState silent(static_cast<std::size_t>(in.Size()));
   silent.silent = true;
   DecryptPass redo{&silent, pass.stoppedAfter + 1, false};
@@ -405,8 +405,7 @@ bool FrameCipher::RunFileOperation(const std::filesystem::path& InFile, const st
       DecryptStream(in, OutFile, Overwrite, source);
       return true;
     }
-    OutputFile out(OutFile, Overwrite ? OutputFile::Existing::kReplaceRegular : OutputFile::Existing::kRefuse, source,
-                   true);
+    OutputFile out(OutFile, Overwrite ? OutputFile::Existing::kReplaceRegular : OutputFile::Existing::kRefuse, source);
     if (in.Size() == 0) throw Error(kErrPathFileAccess, source, FileFailure("Cannot encrypt", InFile, "the file is empty"));
     if (in.Size() > kLargestData) {
       throw Error(kErrOverflow, source, FileFailure("Cannot encrypt", InFile, "the file is larger than 2 GiB"));

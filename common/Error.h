@@ -14,6 +14,7 @@ inline constexpr std::int32_t kErrOutOfMemory = 7;
 inline constexpr std::int32_t kErrSubscriptOutOfRange = 9;  // "range error"
 inline constexpr std::int32_t kErrFileNotFound = 53;
 inline constexpr std::int32_t kErrDeviceIo = 57;
+inline constexpr std::int32_t kErrFileAlreadyExists = 58;  // an output's path is already taken
 inline constexpr std::int32_t kErrPathFileAccess = 75;
 inline constexpr std::int32_t kErrBadFileFormat = 321;
 // Base number for errors that components define themselves (0x80040000).

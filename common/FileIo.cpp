@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <system_error>
 
 #include "common/Error.h"
-#include "common/FileIoSystem.h"
+#include "common/System.h"
 
 namespace mnemora {
 namespace fs = std::filesystem;
@@ -16,11 +15,62 @@ using namespace sys;
 
 namespace {
 
-std::string Describe(const std::string& what, const fs::path& path, int err) {
-  return what + " '" + path.string() + "': " + ErrorText(err);
+// All of it; a write that makes no progress sets ENOSPC.
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const long long n = WriteSome(fd, data, size);
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string Describe(std::string_view what, const fs::path& path, int err) { return FileFailure(what, path, err); }
+
+std::string KindOf(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::fifo:
+      return "a FIFO";
+    case fs::file_type::character:
+    case fs::file_type::block:
+      return "a device";
+    case fs::file_type::socket:
+      return "a socket";
+    default:
+      return "something else";
+  }
 }
 
 }  // namespace
+
+std::string FileFailure(std::string_view what, const fs::path& path, int err) {
+  return FileFailure(what, path, ErrorText(err));
+}
+
+std::string FileFailure(std::string_view what, const fs::path& path, std::string_view reason) {
+  std::string text(what);
+  text += " '";
+  text += path.string();
+  text += "': ";
+  text += reason;
+  return text;
+}
+
+void RequireRegularFile(const fs::path& file, const std::string& source) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(file, ec);
+  if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular) return;
+  if (ec) return;  // opening it names the reason
+  if (status.type() == fs::file_type::directory) {
+    throw Error(kErrPathFileAccess, source, Describe("Cannot read", file, EISDIR));  // as opening one says
+  }
+  throw Error(kErrPathFileAccess, source,
+              FileFailure("Cannot read", file, "it is " + KindOf(status.type()) + ", not a regular file"));
+}
 
 fs::path FolderOf(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
 
@@ -48,24 +98,66 @@ bool SomethingAt(const fs::path& path) noexcept {
   return !ec && status.type() != fs::file_type::not_found;
 }
 
-std::string ReadFileBytes(const fs::path& path, const std::string& source) {
-  std::error_code ec;
-  // A folder opens for reading here and reads as nothing; it is no file.
-  if (fs::is_directory(path, ec)) throw Error(kErrPathFileAccess, source, Describe("Cannot read", path, EISDIR));
+InputFile::InputFile(const fs::path& path, std::string source, std::string_view opening)
+    : path_(path), source_(std::move(source)) {
   errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw Error(errno == ENOENT ? kErrFileNotFound : kErrPathFileAccess, source,
-                Describe("Cannot open", path, errno ? errno : EIO));
+  fd_ = OpenForReading(path_);
+  if (fd_ < 0) {
+    const int err = errno ? errno : EIO;
+    throw Error(err == ENOENT ? kErrFileNotFound : kErrPathFileAccess, source_, Describe(opening, path_, err));
   }
-  std::string bytes;
-  const auto size = fs::file_size(path, ec);
-  if (!ec) bytes.reserve(static_cast<std::size_t>(size));
-  char buffer[1 << 16];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+  bool regular = false;
+  bool folder = false;
+  if (!Inspect(fd_, size_, regular, folder) || !regular) {
+    const int err = folder ? EISDIR : errno ? errno : EINVAL;
+    Close();
+    throw Error(kErrPathFileAccess, source_, Describe("Cannot read", path_, err));
   }
-  if (in.bad()) throw Error(kErrDeviceIo, source, Describe("Cannot read", path, errno ? errno : EIO));
+}
+
+InputFile::~InputFile() { Close(); }
+
+void InputFile::Close() {
+  if (fd_ >= 0) CloseFile(fd_);
+  fd_ = -1;
+}
+
+std::size_t InputFile::ReadUpTo(void* into, std::size_t size) {
+  auto* at = static_cast<char*>(into);
+  std::size_t done = 0;
+  while (done < size) {
+    const long long n = ReadSome(fd_, at + done, size - done);
+    if (n < 0) throw Error(kErrDeviceIo, source_, Describe("Cannot read", path_, errno ? errno : EIO));
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+void InputFile::Read(void* into, std::size_t size) {
+  if (ReadUpTo(into, size) != size) {
+    throw Error(kErrDeviceIo, source_, FileFailure("Cannot read", path_, "the file shrank while it was read"));
+  }
+}
+
+void InputFile::ExpectEnd() {
+  char probe;
+  if (ReadUpTo(&probe, 1) > 0) {
+    throw Error(kErrDeviceIo, source_, FileFailure("Cannot read", path_, "the file grew while it was read"));
+  }
+}
+
+void InputFile::Rewind() {
+  if (!SeekToStart(fd_)) throw Error(kErrDeviceIo, source_, Describe("Cannot read", path_, errno ? errno : EIO));
+}
+
+std::string ReadFileBytes(const fs::path& path, const std::string& source) {
+  InputFile in(path, source);
+  std::string bytes(static_cast<std::size_t>(in.Size()), '\0');
+  bytes.resize(in.ReadUpTo(bytes.data(), bytes.size()));
+  // On to the end, past the size given: system files give none.
+  char more[1 << 12];
+  while (const std::size_t got = in.ReadUpTo(more, sizeof more)) bytes.append(more, got);
   return bytes;
 }
 
@@ -74,26 +166,7 @@ constexpr std::size_t kReaderBuffer = 1 << 18;
 }  // namespace
 
 FileReader::FileReader(const fs::path& path, std::string source)
-    : path_(path), source_(std::move(source)), buffer_(std::make_unique_for_overwrite<char[]>(kReaderBuffer)) {
-  std::error_code ec;
-  // Some systems open a folder for reading and fail only at the first read.
-  if (fs::is_directory(path, ec)) throw Error(kErrPathFileAccess, source_, Describe("Cannot open", path, EISDIR));
-  errno = 0;
-  fd_ = OpenForReading(path);
-  if (fd_ < 0) {
-    const int err = errno ? errno : EIO;
-    throw Error(err == ENOENT ? kErrFileNotFound : kErrPathFileAccess, source_, Describe("Cannot open", path, err));
-  }
-  const long long length = LengthOf(fd_);
-  if (length < 0) {
-    const int err = errno ? errno : EIO;
-    CloseFile(fd_);
-    throw Error(kErrDeviceIo, source_, Describe("Cannot read", path, err));
-  }
-  length_ = static_cast<std::uint64_t>(length);
-}
-
-FileReader::~FileReader() { CloseFile(fd_); }
+    : file_(path, std::move(source), "Cannot open"), buffer_(std::make_unique_for_overwrite<char[]>(kReaderBuffer)) {}
 
 std::size_t FileReader::Read(char* to, std::size_t n) {
   if (end_ - at_ >= n) {  // the usual case: a small field inside the buffer
@@ -132,80 +205,85 @@ bool FileReader::Take(std::string& out, std::size_t n) {
 }
 
 bool FileReader::Refill() {
-  errno = 0;
-  const long long got = ReadSome(fd_, buffer_.get(), kReaderBuffer);
-  if (got < 0) throw Error(kErrDeviceIo, source_, Describe("Cannot read", path_, errno ? errno : EIO));
   at_ = 0;
-  end_ = static_cast<std::size_t>(got);
-  return got > 0;
+  end_ = file_.ReadUpTo(buffer_.get(), kReaderBuffer);
+  return end_ > 0;
 }
 
-void ReplaceFile(const fs::path& target, std::string_view content, const std::string& source,
-                 const ReplaceOptions& options) {
-  fs::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = TemporarySibling(target);
-    fd = OpenNew(temp);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) throw Error(kErrPathFileAccess, source, Describe("Cannot create a file beside", target, errno));
-
-  const auto fail = [&](const char* what, int err) {
-    if (fd >= 0) CloseFile(fd);
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw Error(kErrDeviceIo, source, Describe(what, target, err ? err : EIO));
-  };
-
-  // Private whatever the umask, and whatever the replaced file allowed: the
-  // group bits of an earlier build's vault are not carried over.
-  if (!MakePrivate(fd)) fail("Cannot set the permissions of the file replacing", errno);
-  // Root saving another user's file leaves it theirs.
-  if (!GiveTo(fd, OwnerOf(target))) fail("Cannot change the owner of the file replacing", errno);
-  constexpr std::size_t kChunk = 1 << 20;
-  for (std::size_t at = 0; at < content.size(); at += kChunk) {
-    const std::size_t n = std::min(kChunk, content.size() - at);
+OutputFile::OutputFile(const fs::path& target, Existing existing, std::string source, const FileOwner& owner)
+    : target_(target), existing_(existing), source_(std::move(source)) {
+  CheckTarget();
+  for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+    temp_ = TemporarySibling(target_);
+    // Private from its first byte, never through a link planted at the name.
     errno = 0;
-    const bool ok = options.write ? options.write(fd, content.data() + at, n) : WriteAll(fd, content.data() + at, n);
-    if (!ok) fail("Cannot write", errno);
+    fd_ = OpenNew(temp_);
+    if (fd_ < 0 && errno != EEXIST) break;
   }
-  if (options.durable && !SyncFile(fd)) fail("Cannot flush", errno);
-  const int closing = fd;
-  fd = -1;
-  if (!CloseFile(closing)) fail("Cannot write", errno);
-  if (!RenameOver(temp, target)) fail("Cannot replace", errno);
+  if (fd_ < 0) throw Error(kErrPathFileAccess, source_, Describe("Cannot write", target_, errno ? errno : EIO));
+  // Private whatever the umask; and root writing another user's file leaves it theirs.
+  if (!MakePrivate(fd_)) Fail("Cannot set the permissions of the file written for", errno);
+  if (!GiveTo(fd_, owner)) Fail("Cannot change the owner of the file written for", errno);
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) CloseFile(fd_);
+  if (!published_ && !temp_.empty()) RemoveFile(temp_);
+}
+
+// Links are judged as themselves, never by what they point at.
+void OutputFile::CheckTarget() const {
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(target_, ec);
+  if (st.type() == fs::file_type::not_found) return;
+  if (ec) throw Error(kErrPathFileAccess, source_, FileFailure("Cannot write", target_, ec.message()));
+  if (existing_ == Existing::kRefuse) {
+    throw Error(kErrFileAlreadyExists, source_, Describe("Cannot write", target_, EEXIST));
+  }
+  if (st.type() == fs::file_type::directory) {
+    throw Error(kErrPathFileAccess, source_, Describe("Cannot write", target_, EISDIR));
+  }
+  if (st.type() != fs::file_type::regular) {
+    throw Error(kErrPathFileAccess, source_, FileFailure("Cannot write", target_, "not a regular file"));
+  }
+}
+
+void OutputFile::Fail(std::string_view what, int err) {
+  if (fd_ >= 0) CloseFile(fd_);
+  fd_ = -1;
+  throw Error(err == EEXIST ? kErrFileAlreadyExists : kErrDeviceIo, source_, Describe(what, target_, err ? err : EIO));
+}
+
+void OutputFile::Write(const void* data, std::size_t size) {
+  errno = 0;
+  if (!WriteAll(fd_, static_cast<const char*>(data), size)) Fail("Cannot write", errno);
+}
+
+void OutputFile::Publish() {
+  if (!SyncFile(fd_)) Fail("Cannot write", errno);
+  const int closing = fd_;
+  fd_ = -1;
+  if (!CloseFile(closing)) Fail("Cannot write", errno);
+  CheckTarget();  // anything that appeared meanwhile and may not be replaced
+  const bool renamed = existing_ == Existing::kRefuse ? RenameNoReplace(temp_, target_) : RenameOver(temp_, target_);
+  if (!renamed) Fail("Cannot write", errno);
+  published_ = true;
   // The new content is in place; only its durability is in doubt now.
-  if (options.durable && !SyncFolder(FolderOf(target))) {
-    throw Error(kErrDeviceIo, source, Describe("Cannot sync the folder of", target, errno ? errno : EIO));
-  }
+  if (!SyncFolder(FolderOf(target_))) Fail("Cannot sync the folder of", errno);
+}
+
+void ReplaceFile(const fs::path& target, std::string_view content, const std::string& source) {
+  OutputFile out(target, OutputFile::Existing::kReplaceRegular, source, OwnerOf(target));
+  out.Write(content.data(), content.size());
+  out.Publish();
 }
 
 void WriteNewFile(const fs::path& path, std::string_view content, const std::string& source,
                   const FileOwner& owner) {
-  errno = 0;
-  int fd = OpenNew(path);
-  if (fd < 0) {
-    const int err = errno;
-    if (err == EEXIST || SomethingAt(path)) {
-      throw Error(kErrPathFileAccess, source, "'" + path.string() + "' already exists");
-    }
-    throw Error(kErrPathFileAccess, source, Describe("Cannot create", path, err));
-  }
-  const auto fail = [&](const char* what, int err) {
-    if (fd >= 0) CloseFile(fd);
-    RemoveFile(path);
-    throw Error(kErrDeviceIo, source, Describe(what, path, err ? err : EIO));
-  };
-  if (!MakePrivate(fd)) fail("Cannot set the permissions of", errno);
-  if (!GiveTo(fd, owner)) fail("Cannot change the owner of", errno);
-  errno = 0;
-  if (!WriteAll(fd, content.data(), content.size())) fail("Cannot write", errno);
-  if (!SyncFile(fd)) fail("Cannot flush", errno);
-  const int closing = fd;
-  fd = -1;
-  if (!CloseFile(closing)) fail("Cannot write", errno);
-  if (!SyncFolder(FolderOf(path))) throw Error(kErrDeviceIo, source, Describe("Cannot sync the folder of", path, errno));
+  if (SomethingAt(path)) throw Error(kErrPathFileAccess, source, "'" + path.string() + "' already exists");
+  OutputFile out(path, OutputFile::Existing::kRefuse, source, owner);
+  out.Write(content.data(), content.size());
+  out.Publish();
 }
 
 void CreateEmptyFile(const fs::path& path, const std::string& source) {

@@ -1,19 +1,33 @@
 #pragma once
-// The program's one file-system layer: whole-file reading, atomic whole-file
-// replacement, exclusive creation, links, modes, owners and an advisory lock.
-// The calls that differ per system live in FileIoPosix.cpp and FileIoWindows.cpp.
+// The program's one file-system layer: reading files, writing outputs that no
+// one sees until they are complete, exclusive creation, links, modes, owners and
+// an advisory lock. The calls that differ per system are behind System.h.
+//
+// An output is written to a private temporary file beside its target (0600 from
+// its first byte, or an owner-only access list on Windows), synced, and
+// published by a rename whose folder is then synced; a failure at any step,
+// the folder's sync included, raises Error and leaves the target as it was
+// (after the rename, as it now is). Publishing never replaces anything unless
+// replacing was asked for, and even then only a regular file; whatever appeared
+// at the target meanwhile is left alone.
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace mnemora {
+
+// "Cannot read 'notes.txt': No such file or directory": what failed, on which
+// file, and the system's reason for the error number `err`. Every file failure
+// is described so.
+std::string FileFailure(std::string_view what, const std::filesystem::path& path, int err);
+// The same with a reason of our own ("the file shrank while it was read").
+std::string FileFailure(std::string_view what, const std::filesystem::path& path, std::string_view reason);
 
 // The home folder the system's account database gives this user; empty when
 // there is none (and on Windows, where folders come from elsewhere).
@@ -48,23 +62,55 @@ bool PathExists(const std::filesystem::path& path) noexcept;
 // True when something (a dangling symbolic link included) stands at `path`.
 bool SomethingAt(const std::filesystem::path& path) noexcept;
 
-// All bytes of the file, unconverted. Raises Error (with `source`) when the file
-// cannot be opened or read; a missing file gives kErrFileNotFound.
-std::string ReadFileBytes(const std::filesystem::path& path, const std::string& source);
+// Raises Error (with `source`) naming the file unless `file` is a regular file
+// (or a link to one): a folder, a FIFO, a device or a socket is refused before it
+// is opened, so that nothing waits on a FIFO or reads an endless device. A
+// missing file passes; opening it reports that.
+void RequireRegularFile(const std::filesystem::path& file, const std::string& source);
+
+// A regular file opened for reading, its size known from the start.
+class InputFile {
+ public:
+  // Raises Error (with `source`) naming the file and the reason when it cannot be
+  // opened (kErrFileNotFound when missing) or is not a regular file; `opening`
+  // begins the description of a failure to open it.
+  InputFile(const std::filesystem::path& path, std::string source, std::string_view opening = "Cannot read");
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  std::uint64_t Size() const { return size_; }
+  const std::filesystem::path& Path() const { return path_; }
+  // Fills exactly `size` bytes; a file that ends early (it shrank while it was
+  // read) or a read error raises Error.
+  void Read(void* into, std::size_t size);
+  // Moves up to `size` bytes; fewer only at the end of the file. A read error
+  // raises Error.
+  std::size_t ReadUpTo(void* into, std::size_t size);
+  // Raises Error unless the file ends here (it did not grow while it was read).
+  void ExpectEnd();
+  // Back to the first byte, for a second pass.
+  void Rewind();
+  // Closes the file early: some systems cannot rename over a file still open,
+  // and the input may be the output's target.
+  void Close();
+
+ private:
+  std::filesystem::path path_;
+  std::string source_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
 
 // Reads a file from start to end through one buffer small enough to stay in the
 // cache, copying each piece once into its destination. For files read in many
 // small fields (the vault), without holding the whole file twice.
 class FileReader {
  public:
-  // Raises Error (with `source`; kErrFileNotFound for a missing file) when the
-  // file cannot be opened or is a folder.
+  // Raises as InputFile does, a failure to open described as "Cannot open".
   FileReader(const std::filesystem::path& path, std::string source);
-  ~FileReader();
-  FileReader(const FileReader&) = delete;
-  FileReader& operator=(const FileReader&) = delete;
 
-  std::uint64_t Length() const { return length_; }
+  std::uint64_t Length() const { return file_.Size(); }
   // Moves up to `n` bytes to `to`; fewer only at the end of the file.
   std::size_t Read(char* to, std::size_t n);
   // `out` becomes the next `n` bytes; false (and `out` empty) when fewer are left.
@@ -73,46 +119,64 @@ class FileReader {
  private:
   bool Refill();
 
-  std::filesystem::path path_;
-  std::string source_;
+  InputFile file_;
   std::unique_ptr<char[]> buffer_;
-  int fd_ = -1;
-  std::uint64_t length_ = 0;
   std::size_t at_ = 0;
   std::size_t end_ = 0;
 };
 
-struct ReplaceOptions {
-  // fsync the new file before the rename and the folder after it.
-  bool durable = false;
-  // Test seam: writes one chunk to the temporary file and answers false on failure
-  // (a full disk, say). Empty means the real write.
-  std::function<bool(int fd, const char* data, std::size_t size)> write;
-};
+// All bytes of the file, unconverted, as InputFile reads them.
+std::string ReadFileBytes(const std::filesystem::path& path, const std::string& source);
 
 // The folder holding `file` ("." for a bare name).
 std::filesystem::path FolderOf(const std::filesystem::path& file);
-// A fresh name beside `target` for the temporary file of a replacement:
+// A fresh name beside `target` for the temporary file of an output:
 // "<name>.tmp-" and 16 random hexadecimal digits.
 std::filesystem::path TemporarySibling(const std::filesystem::path& target);
-// Makes a rename inside `folder` durable; false when the folder cannot be synced.
-bool SyncFolder(const std::filesystem::path& folder);
 
-// Makes `target` hold exactly `content`: the bytes go to a temporary file in the
-// target's folder (private to the user from its first byte), which is then
-// renamed over the target. A failure at any step, a mode that cannot be set and a
-// folder that cannot be synced included, raises Error (with `source`), removes the
-// temporary file and leaves the target as it was. The new file is always private
-// (0600 on POSIX, an owner-only access list on Windows), whatever the old one's
-// mode, and belongs to the old one's owner (given before the rename; when that
-// cannot be done, nothing is replaced).
-void ReplaceFile(const std::filesystem::path& target, std::string_view content, const std::string& source,
-                 const ReplaceOptions& options = {});
+// The one way to write a file: see the top of this header.
+class OutputFile {
+ public:
+  enum class Existing {
+    kRefuse,          // any existing path, even a dangling link, is refused (kErrFileAlreadyExists)
+    kReplaceRegular,  // a regular file is replaced; anything else is refused
+  };
 
-// Creates `path` holding `content`, private from its first byte (0600; owner-only
-// on Windows), given to `owner` and synced, and never replaces anything already
-// there (an existing path of any kind raises Error with kErrPathFileAccess and
-// "already exists"). On a failure nothing is left at `path`.
+  // Checks the target and creates the private temporary file, given to `owner`
+  // (-1s: whoever runs the program). Raises Error (with `source`) naming the
+  // target and the reason when the target is refused or the file cannot be made.
+  OutputFile(const std::filesystem::path& target, Existing existing, std::string source,
+             const FileOwner& owner = {});
+  // Removes the temporary file unless it was published.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void Write(const void* data, std::size_t size);
+  // Syncs and closes the file, gives it the target's name and syncs the folder.
+  // Raises Error when that fails.
+  void Publish();
+
+ private:
+  [[noreturn]] void Fail(std::string_view what, int err);
+  void CheckTarget() const;
+
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  Existing existing_;
+  std::string source_;
+  int fd_ = -1;
+  bool published_ = false;
+};
+
+// Makes the regular file `target` (or a new one) hold exactly `content`, as an
+// output that replaces it. The new file belongs to the old one's owner (when
+// that cannot be done, nothing is replaced).
+void ReplaceFile(const std::filesystem::path& target, std::string_view content, const std::string& source);
+
+// Creates `path` holding `content` as an output given to `owner`, and never
+// replaces anything already there (an existing path of any kind raises Error
+// with kErrPathFileAccess and "already exists").
 void WriteNewFile(const std::filesystem::path& path, std::string_view content, const std::string& source,
                   const FileOwner& owner = {});
 
@@ -151,7 +215,7 @@ void RenameDurably(const std::filesystem::path& from, const std::filesystem::pat
 // folder cannot be read).
 std::vector<std::string> NamesStartingWith(const std::filesystem::path& folder, std::string_view prefix);
 
-// The suffix ReplaceFile gives its temporary files: ".tmp-" and 16 hex digits.
+// The suffix OutputFile gives its temporary files: ".tmp-" and 16 hex digits.
 bool IsTemporarySuffix(std::string_view suffix) noexcept;
 
 // An exclusive lock held on a lock file for the object's life. Other holders in

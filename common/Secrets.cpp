@@ -1,37 +1,10 @@
 #include "common/Secrets.h"
 
+// DisableCoreDumps() is a system call: it lives with the system seam (System*.cpp).
+
 #include <cstring>
 
-#ifndef _WIN32
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#endif
-
 namespace mnemora {
-
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-}  // namespace
-
-void DisableCoreDumps() noexcept {
-#ifndef _WIN32
-  const rlimit none{0, 0};
-  ::setrlimit(RLIMIT_CORE, &none);
-  if (!kSanitized) ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-#endif
-}
 
 void Wipe(std::string& secret) noexcept {
   std::memset(secret.data(), 0, secret.size());

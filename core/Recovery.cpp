@@ -17,24 +17,9 @@ namespace {
 
 template <class Visit>
 void ForEachSealed(const Vault& vault, Visit&& visit) {
-  const std::size_t last = std::min<std::size_t>(vault.Entries.size() - 1,
-                                                 static_cast<std::size_t>(std::max(vault.Header.LastIndex, 0)));
-  for (std::size_t i = 1; i <= last && i < vault.Entries.size(); ++i) {
+  const auto last = static_cast<std::size_t>(vault.LastIndex());
+  for (std::size_t i = 1; i <= last; ++i) {
     if (!vault.Entries[i].SealedRaster.empty()) visit(i);
-  }
-}
-
-std::string KindOf(fs::file_type type) {
-  switch (type) {
-    case fs::file_type::fifo:
-      return "a FIFO";
-    case fs::file_type::character:
-    case fs::file_type::block:
-      return "a device";
-    case fs::file_type::socket:
-      return "a socket";
-    default:
-      return "something else";
   }
 }
 
@@ -75,17 +60,6 @@ std::string MachineKeyFault(const std::string& bytes) {
 }
 
 }  // namespace
-
-void RequireRegularFile(const fs::path& file, const std::string& source) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(file, ec);
-  if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular) return;
-  if (ec) return;  // opening it names the reason
-  const std::string reason = status.type() == fs::file_type::directory
-                                 ? std::generic_category().message(EISDIR)  // as opening one says elsewhere
-                                 : "it is " + KindOf(status.type()) + ", not a regular file";
-  throw Error(kErrPathFileAccess, source, "Cannot read '" + file.string() + "': " + reason);
-}
 
 std::string ReadKeyFile(const fs::path& file, const std::string& source) {
   std::string key = ReadKeyBytes(file, source);

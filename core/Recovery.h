@@ -18,12 +18,6 @@ namespace mnemora {
 // The largest key file read, in bytes: a key file is a few bytes, never a stream.
 inline constexpr std::size_t kKeyFileLimit = 4096;
 
-// Raises Error (with `source`) naming the file unless `file` is a regular file
-// (or a link to one): a folder, a FIFO, a device or a socket is refused before it
-// is opened, so that nothing waits on a FIFO or reads an endless device. A
-// missing file passes; opening it reports that.
-void RequireRegularFile(const std::filesystem::path& file, const std::string& source);
-
 // A key as a key file holds it, for the cipher's file commands: any bytes, with
 // one trailing line end (LF or CR LF) removed. An empty key, a file larger than
 // kKeyFileLimit and anything but a regular file are refused (Error).

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/Error.h"
-#include "common/FileStreams.h"
+#include "common/LargeBuffer.h"
 #include "huffman/He3Block.h"
 #include "huffman/He3DataRun.h"
 #include "huffman/He3DecodeWalks.h"

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "common/Error.h"
-#include "common/FileStreams.h"
+#include "common/LargeBuffer.h"
 #include "huffman/He3Bits.h"
 #include "huffman/He3Block.h"
 

@@ -16,7 +16,7 @@
 #include <limits>
 #include <memory>
 
-#include "common/FileStreams.h"
+#include "common/LargeBuffer.h"
 #include "huffman/He3Bits.h"
 #include "huffman/He3Block.h"
 #include "huffman/He3Header.h"

@@ -6,7 +6,7 @@
 
 #include "common/Error.h"
 #include "common/FileIo.h"
-#include "common/FileStreams.h"
+#include "common/LargeBuffer.h"
 #include "huffman/He3Block.h"
 
 namespace mnemora {
@@ -61,7 +61,7 @@ SourceBytes ReadSource(const std::filesystem::path& SourceFile, const char* sour
 // the same file.
 OutputFile OpenDestination(const std::filesystem::path& DestFile, bool Overwrite, const char* source) {
   return OutputFile(DestFile, Overwrite ? OutputFile::Existing::kReplaceRegular : OutputFile::Existing::kRefuse,
-                    source, true);
+                    source);
 }
 
 // Decoded bytes go to the destination as they come.

@@ -1,8 +1,8 @@
 #pragma once
-// What the tool needs of the system around it that differs between systems:
-// the standard streams, the terminal, and the signals that stop a command. One
-// implementation file per system (Console_posix.cpp, Console_windows.cpp),
-// chosen by CMake.
+// The tool's own seam: the terminal and the signals that stop a command, which
+// only the tool has. One implementation file per system (Console_posix.cpp,
+// Console_windows.cpp), chosen by CMake. Calls the rest of the program shares
+// with the tool (binary standard streams, files) are in common/System.h.
 
 #include <memory>
 
@@ -15,9 +15,6 @@ bool IsTerminal(Stream stream);
 // The width of the terminal standard output goes to, in columns; 0 when it is
 // not a terminal or does not tell.
 int TerminalColumns();
-
-// Standard input and output carry bytes as they are (no line-end conversion).
-void BinaryStandardStreams();
 
 // Typing on standard input is not echoed while the object lives, when standard
 // input is a terminal; otherwise it does nothing. Restore() may be called from

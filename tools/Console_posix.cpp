@@ -35,8 +35,6 @@ int TerminalColumns() {
   return size.ws_col;
 }
 
-void BinaryStandardStreams() {}  // bytes pass unconverted here
-
 struct EchoOff::Saved {
   termios mode{};
 };

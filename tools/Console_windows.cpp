@@ -43,11 +43,6 @@ int TerminalColumns() {
   return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
-void BinaryStandardStreams() {
-  _setmode(_fileno(stdin), _O_BINARY);
-  _setmode(_fileno(stdout), _O_BINARY);
-}
-
 struct EchoOff::Saved {
   HANDLE input = nullptr;
   DWORD mode = 0;

@@ -1,6 +1,6 @@
 #include "tools/FileCommand.h"
 
-#include "core/Recovery.h"
+#include "common/FileIo.h"
 
 namespace mnemora::tool {
 

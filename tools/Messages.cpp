@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/FileStreams.h"
+#include "common/FileIo.h"
 #include "common/Text.h"
 #include "tools/Command.h"
 #include "tools/Stops.h"

@@ -8,7 +8,7 @@
 
 #include "blowfish/clsBlowfish.h"
 #include "common/Error.h"
-#include "common/FileStreams.h"
+#include "common/FileIo.h"
 #include "common/Secrets.h"
 #include "core/Recovery.h"
 #include "tools/Command.h"

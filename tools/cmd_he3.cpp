@@ -7,7 +7,6 @@
 
 #include "common/Error.h"
 #include "common/FileIo.h"
-#include "common/FileStreams.h"
 #include "huffman/clsHuffman.h"
 #include "tools/Command.h"
 #include "tools/FileCommand.h"

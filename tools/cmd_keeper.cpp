@@ -14,6 +14,7 @@
 #include "common/Error.h"
 #include "common/FileIo.h"
 #include "common/Secrets.h"
+#include "common/System.h"
 #include "common/Text.h"
 #include "core/MachineKey.h"
 #include "core/Recovery.h"
@@ -84,7 +85,7 @@ int RunVerify(const Arguments& args) {
   WarnOfBetterBackup("verify", file, vault);
   const std::vector<EntryCheck> checks = VerifyEntries(vault, key);
   Wipe(key);
-  BinaryStandardStreams();
+  sys::BinaryStandardStreams();
   bool allOpen = true;
   for (const EntryCheck& check : checks) {
     const std::string title = EscapeForTerminal(check.Title);
@@ -312,7 +313,7 @@ int RunShow(const Arguments& args) {
   if (picture.empty()) {
     return ReportFailure("show", "the picture of " + Quoted(entry.Title) + " holds no ink (an empty password?)");
   }
-  BinaryStandardStreams();  // the cells go out as UTF-8
+  sys::BinaryStandardStreams();  // the cells go out as UTF-8
   std::fwrite(picture.data(), 1, picture.size(), stdout);
   Wipe(picture);
   return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "common/System.h"
 #include "common/Text.h"
 #include "sha256/clsSHA256.h"
 #include "tools/Command.h"
@@ -14,7 +15,7 @@ namespace mnemora::tool {
 namespace {
 
 int RunSha256(const Arguments&) {
-  BinaryStandardStreams();
+  sys::BinaryStandardStreams();
   const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
   const auto text = Utf8ToUtf16(input);
   if (!text) {

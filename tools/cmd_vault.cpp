@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/System.h"
 #include "common/Text.h"
 #include "core/Recovery.h"
 #include "tools/Command.h"
@@ -28,8 +29,8 @@ int RunVaultList(const Arguments& args) {
                  path.string().c_str());
   }
   WarnOfBetterBackup("vault-list", path, vault);
-  BinaryStandardStreams();  // titles go out as their (escaped) bytes
-  std::printf("LastIndex=%d\n", static_cast<int>(vault.Header.LastIndex));
+  sys::BinaryStandardStreams();  // titles go out as their (escaped) bytes
+  std::printf("LastIndex=%d\n", static_cast<int>(vault.LastIndex()));
   for (std::size_t i = 0; i < vault.Entries.size(); ++i) {
     const auto& entry = vault.Entries[i];
     // A title can hold any byte: escaped, it can neither forge a line nor drive the terminal.

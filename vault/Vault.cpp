@@ -1,45 +1,28 @@
 #include "vault/Vault.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
-#include <memory>
-#include <system_error>
 
 #include "common/Error.h"
-#include "common/FileIo.h"
-
+#include "vault/VaultParse.h"
 
 namespace mnemora {
-namespace fs = std::filesystem;
-
 namespace {
 
-constexpr std::size_t kHeaderSize = 7;
-constexpr std::size_t kMinRecordSize = 4;  // two zero lengths: a tombstone
-const std::string kMagic("MN\0", 3);
-
-std::string Quoted(const std::string& name) { return "'" + name + "'"; }
-
-[[noreturn]] void Damaged(const std::string& source, const std::string& name, const std::string& what) {
-  throw Error(kErrBadFileFormat, source, "The vault file " + Quoted(name) + " is damaged: " + what);
-}
+using vault_format::kMinRecordSize;
+using vault_format::Quoted;
 
 class MemorySource {
  public:
   explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
   std::uint64_t Length() const { return bytes_.size(); }
-  // Moves up to `n` bytes to `to`; fewer only at the end of the input.
   std::size_t Read(char* to, std::size_t n) {
     const std::size_t got = std::min(n, bytes_.size() - at_);
     std::copy_n(bytes_.data() + at_, got, to);
     at_ += got;
     return got;
   }
-  // `out` becomes the next `n` bytes; false (and `out` empty) when fewer are left.
   bool Take(std::string& out, std::size_t n) {
     if (bytes_.size() - at_ < n) {
       out.clear();
@@ -56,64 +39,6 @@ class MemorySource {
   std::size_t at_ = 0;
 };
 
-std::uint32_t Le(const unsigned char* p, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
-// Reads one length-prefixed field; false when the input ends before all of it,
-// leaving the field blank (a cut field is not trusted in part).
-template <class Source>
-bool ReadField(Source& source, std::string& field) {
-  unsigned char length[2];
-  if (source.Read(reinterpret_cast<char*>(length), 2) != 2) return false;
-  return source.Take(field, Le(length, 2));
-}
-
-// The input's length bounds LastIndex before anything is allocated, since
-// every record after record 0 takes at least four bytes.
-template <class Source>
-Vault ReadRecords(Source& source, const std::string& name, const std::string& who) {
-  const std::uint64_t length = source.Length();
-  unsigned char header[kHeaderSize];
-  const std::size_t got = source.Read(reinterpret_cast<char*>(header), kHeaderSize);
-  if (got == 0) return Vault{};  // an empty file is an empty vault
-  // A file that does not even start with the tag was never a vault: saying so
-  // beats reporting the absurd header its first bytes would make.
-  const bool tagged = std::memcmp(header, kMagic.data(), std::min(got, kMagic.size())) == 0;
-  const auto refuse = [&](const std::string& what) {
-    if (!tagged) throw Error(kErrBadFileFormat, who, Quoted(name) + " is not a vault file");
-    Damaged(who, name, what);
-  };
-  if (got < kHeaderSize) {
-    refuse("it is " + std::to_string(got) + " bytes long and ends inside its 7-byte header");
-  }
-  const auto last = static_cast<std::int32_t>(Le(header + 3, 4));
-  if (last < 0) refuse("its header gives a negative LastIndex (" + std::to_string(last) + ")");
-  const std::uint64_t room = length < kHeaderSize ? 0 : (length - kHeaderSize) / kMinRecordSize;
-  if (static_cast<std::uint64_t>(last) > room) {
-    refuse("its header gives LastIndex " + std::to_string(last) + ", but its " + std::to_string(length) +
-           " bytes can hold at most " + std::to_string(room) + " records after record 0");
-  }
-  // All the entries at once, blank until read: growing the default one would
-  // allocate twice.
-  Vault vault{.Header = {.LastIndex = last}, .Entries = std::vector<VaultEntry>(static_cast<std::size_t>(last) + 1)};
-  vault.NotAVault = !tagged;
-  for (auto& entry : vault.Entries) {
-    if (!ReadField(source, entry.Title) || !ReadField(source, entry.SealedRaster)) {
-      vault.CutShort = true;
-      break;
-    }
-  }
-  return vault;
-}
-
-Vault ReadVault(const fs::path& file, const std::string& who) {
-  FileReader source(file, who);
-  return ReadRecords(source, file.string(), who);
-}
-
 void PutLe(std::string& out, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
@@ -128,17 +53,13 @@ void CheckField(const std::string& field, const char* what, std::size_t index, c
 
 }  // namespace
 
-Vault ParseVault(std::string_view bytes, const std::string& name) {
-  MemorySource source(bytes);
-  return ReadRecords(source, name, "LoadVault");
+std::int32_t HeaderLastIndex(const unsigned char* header) {
+  return static_cast<std::int32_t>(vault_format::Le(header + 3, 4));
 }
 
-Vault ReadExistingVault(const fs::path& file) { return ReadVault(file, "LoadVault"); }
-
-Vault LoadVault(const fs::path& file) {
-  std::error_code ec;
-  if (fs::status(file, ec).type() == fs::file_type::not_found) CreateEmptyFile(file, "LoadVault");
-  return ReadVault(file, "LoadVault");
+Vault ParseVault(std::string_view bytes, const std::string& name) {
+  MemorySource source(bytes);
+  return vault_format::Parse(source, name);
 }
 
 std::string VaultBytes(const Vault& vault, const std::string& name) {
@@ -147,7 +68,7 @@ std::string VaultBytes(const Vault& vault, const std::string& name) {
   if (records - 1 > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throw Error(kErrOverflow, "SaveVault", "Cannot save " + Quoted(name) + ": too many entries");
   }
-  std::size_t size = kHeaderSize + kMinRecordSize * records;
+  std::size_t size = kVaultHeaderSize + kMinRecordSize * records;
   for (std::size_t i = 0; i < vault.Entries.size(); ++i) {
     const auto& entry = vault.Entries[i];
     CheckField(entry.Title, "title", i, name);
@@ -156,7 +77,7 @@ std::string VaultBytes(const Vault& vault, const std::string& name) {
   }
   std::string out;
   out.reserve(size);
-  out += kMagic;
+  out += kVaultMagic;
   PutLe(out, static_cast<std::uint32_t>(records - 1), 4);
   for (const auto& entry : vault.Entries) {
     PutLe(out, static_cast<std::uint32_t>(entry.Title.size()), 2);
@@ -168,24 +89,9 @@ std::string VaultBytes(const Vault& vault, const std::string& name) {
   return out;
 }
 
-void SaveVault(const fs::path& file, Vault& vault, const ReplaceOptions& options) {
-  const std::string bytes = VaultBytes(vault, file.string());
-  if (vault.Entries.empty()) vault.Entries.resize(1);
-  vault.Header.Magic = kMagic;
-  vault.Header.LastIndex = static_cast<std::int32_t>(vault.Entries.size() - 1);
-  ReplaceOptions durable = options;
-  durable.durable = true;
-  ReplaceFile(file, bytes, "SaveVault", durable);
-  vault.CutShort = false;
-  vault.NotAVault = false;
-}
-
-void SaveVault(const fs::path& file, Vault& vault) { SaveVault(file, vault, ReplaceOptions{}); }
-
 std::size_t LiveEntryCount(const Vault& vault) {
   std::size_t live = 0;
-  const std::size_t last = std::min(vault.Entries.empty() ? 0 : vault.Entries.size() - 1,
-                                    static_cast<std::size_t>(std::max<std::int32_t>(vault.Header.LastIndex, 0)));
+  const auto last = static_cast<std::size_t>(vault.LastIndex());
   for (std::size_t i = 1; i <= last; ++i) live += vault.Entries[i].Title.empty() ? 0 : 1;
   return live;
 }
@@ -193,10 +99,7 @@ std::size_t LiveEntryCount(const Vault& vault) {
 bool IsEmptyOrDamaged(const Vault& vault) { return vault.Entries.size() <= 1 || vault.CutShort || vault.NotAVault; }
 
 TitleList ListTitles(const Vault& vault) {
-  // Bounded by the array as well, so a header out of step with it cannot read past the end.
-  const std::size_t last =
-      std::min(vault.Entries.empty() ? 0 : vault.Entries.size() - 1,
-               static_cast<std::size_t>(std::max<std::int32_t>(vault.Header.LastIndex, 0)));
+  const auto last = static_cast<std::size_t>(vault.LastIndex());
   // Counted first, so that each list is allocated once rather than regrown.
   std::size_t shown = 0;
   for (std::size_t i = 1; i <= last; ++i) shown += vault.Entries[i].Title.empty() ? 0 : 1;

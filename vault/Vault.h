@@ -1,5 +1,7 @@
 #pragma once
-// The vault file "data.mn": a header and records of title and sealed raster.
+// The vault's format: a header and records of title and sealed raster, parsed
+// from bytes and laid out as bytes. Nothing here touches a file: VaultStore.h
+// reads and writes them.
 // Titles are UTF-8 bytes; sealed rasters are cipher bytes, never converted.
 //
 // Layout, all integers little-endian: three tag bytes (read, never checked,
@@ -12,19 +14,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace mnemora {
 
-struct ReplaceOptions;
-
-struct VaultHeader {
-  std::string Magic = std::string("MN\0", 3);
-  std::int32_t LastIndex = 0;
-};
+// The tag a vault file starts with.
+inline constexpr std::string_view kVaultMagic{"MN\0", 3};
+// The tag and LastIndex.
+inline constexpr std::size_t kVaultHeaderSize = 7;
 
 struct VaultEntry {
   std::string Title;         // empty marks a tombstone
@@ -32,13 +31,16 @@ struct VaultEntry {
 };
 
 struct Vault {
-  VaultHeader Header;
-  std::vector<VaultEntry> Entries{1};  // indexes 0 .. LastIndex; record 0 is blank
+  std::vector<VaultEntry> Entries{1};  // records 0 .. LastIndex(); record 0 is blank
   // The file ended inside its records: the entries past the cut loaded blank.
   bool CutShort = false;
   // The file was not empty, but its first three bytes were not the tag: whatever
   // it held was read as a vault all the same.
   bool NotAVault = false;
+
+  // The index of the last record, as the file's header gives it once saved: the
+  // one measure of which entries there are (0 when there is none but record 0).
+  std::int32_t LastIndex() const { return Entries.empty() ? 0 : static_cast<std::int32_t>(Entries.size() - 1); }
 };
 
 // The entries 1..LastIndex that have a title (those the list shows).
@@ -53,24 +55,18 @@ bool IsEmptyOrDamaged(const Vault& vault);
 // A title or sealed field must be shorter than this to fit its 16-bit length.
 inline constexpr std::size_t kVaultFieldLimit = 65535;
 
-// Reads the file (creating it empty when missing). A damaged file raises Error.
-Vault LoadVault(const std::filesystem::path& file);
-
-// Like LoadVault, but a missing file is an error (kErrFileNotFound), never created.
-Vault ReadExistingVault(const std::filesystem::path& file);
-
-// The vault held by `bytes`, read exactly as a file of those bytes. `name` is
-// the file's name for error descriptions.
+// The vault `bytes` hold, read exactly as a file of those bytes (the store reads
+// files through the same parse). Empty input is an empty vault; a damaged header
+// raises Error (kErrBadFileFormat, source "LoadVault"). `name` is the file's name
+// for error descriptions.
 Vault ParseVault(std::string_view bytes, const std::string& name);
 
-// Sets LastIndex from the entries and replaces the file atomically and durably.
-// A field too long for its length raises Error before anything is written.
-void SaveVault(const std::filesystem::path& file, Vault& vault);
-// The same, with `options` for the replacement (durable is always set).
-void SaveVault(const std::filesystem::path& file, Vault& vault, const ReplaceOptions& options);
+// The LastIndex a header of kVaultHeaderSize bytes gives.
+std::int32_t HeaderLastIndex(const unsigned char* header);
 
-// The file content SaveVault writes for `vault` (LastIndex taken from the
-// entries). `name` is the file's name for error descriptions.
+// The file content for `vault`. A field too long for its length raises Error
+// (kErrOverflow, source "SaveVault"). `name` is the file's name for error
+// descriptions.
 std::string VaultBytes(const Vault& vault, const std::string& name);
 
 // What the title list shows: the titles of entries 1..LastIndex that are not

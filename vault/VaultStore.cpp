@@ -1,12 +1,15 @@
 #include "vault/VaultStore.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string_view>
 #include <system_error>
 
 #include "common/Error.h"
 #include "common/FileIo.h"
-#include "vault/StorePlatform.h"
+#include "common/System.h"
+#include "vault/VaultParse.h"
 
 namespace mnemora {
 namespace fs = std::filesystem;
@@ -15,6 +18,23 @@ namespace {
 
 constexpr char kSource[] = "SaveVault";
 constexpr char kRestoreSource[] = "RestoreBackup";
+
+// The one way a vault is written: `bytes` are VaultBytes(vault), made before
+// anything else was written.
+void WriteVault(const fs::path& file, const std::string& bytes, Vault& vault) {
+  ReplaceFile(file, bytes, kSource);
+  if (vault.Entries.empty()) vault.Entries.resize(1);
+  vault.CutShort = false;
+  vault.NotAVault = false;
+}
+
+// The local date and time as "YYYYMMDD-HHMMSS".
+std::string LocalTimeStamp() {
+  const std::tm parts = sys::LocalTime(std::time(nullptr));
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
+  return text;
+}
 
 fs::path Sibling(const fs::path& file, std::string_view suffix) {
   fs::path name = file.filename();
@@ -48,15 +68,18 @@ class SaveGround {
     return owner;
   }
 
-  // Temporary files of our own naming are only ever open under the lock, so any
-  // found while holding it were left by a save that was cut off.
+  // Temporary files of our own naming (the vault's and its backup's) are only
+  // ever open under the lock, so any found while holding it were left by a save
+  // that was cut off.
   void RemoveStaleTemporaries(const fs::path& target, const char* source) const {
-    const std::string stem = target.filename().string();
-    for (const std::string& name : NamesStartingWith(target.parent_path(), stem)) {
-      if (!IsTemporarySuffix(std::string_view(name).substr(stem.size()))) continue;
-      const fs::path stale = target.parent_path() / name;
-      RefuseUnsafeName(stale, owner_, "The temporary file", source);
-      RemoveFile(stale);
+    for (const fs::path& of : {target, Sibling(target, ".bak")}) {
+      const std::string stem = of.filename().string();
+      for (const std::string& name : NamesStartingWith(of.parent_path(), stem)) {
+        if (!IsTemporarySuffix(std::string_view(name).substr(stem.size()))) continue;
+        const fs::path stale = of.parent_path() / name;
+        RefuseUnsafeName(stale, owner_, "The temporary file", source);
+        RemoveFile(stale);
+      }
     }
   }
 
@@ -73,7 +96,7 @@ void RefuseReadOnly(const fs::path& shown, const fs::path& target, const char* s
 // The bytes of a damaged file, kept under a name of their own before the first
 // save over them.
 fs::path KeepDamagedCopy(const fs::path& file, const std::string& bytes, const FileOwner& owner, const char* source) {
-  const fs::path base = Sibling(file, ".damaged-" + store::LocalTimeStamp());
+  const fs::path base = Sibling(file, ".damaged-" + LocalTimeStamp());
   fs::path copy = base;
   for (int n = 2; SomethingAt(copy); ++n) {
     copy = base;
@@ -101,10 +124,9 @@ std::int32_t BackupLastIndex(const fs::path& backup) {
   if (fs::symlink_status(backup, ec).type() != fs::file_type::regular) return -1;
   try {
     FileReader reader(backup, kSource);
-    unsigned char header[7];
+    unsigned char header[kVaultHeaderSize];
     if (reader.Read(reinterpret_cast<char*>(header), sizeof header) != sizeof header) return -1;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(header[3]) | (std::uint32_t{header[4]} << 8) |
-                                     (std::uint32_t{header[5]} << 16) | (std::uint32_t{header[6]} << 24));
+    return HeaderLastIndex(header);
   } catch (const Error&) {
     return -1;
   }
@@ -124,37 +146,65 @@ bool KeepsOldBackup(const fs::path& backup, bool loadedEmptyOrDamaged, std::size
   return old && LiveEntryCount(*old) > 0;
 }
 
-// The previous file's bytes under a temporary name, to become the backup once
-// the new vault is in place: a second name for the file when it is private
-// already (the rename then leaves the old content there alone), a private copy
-// otherwise. Removed unless published.
+// The previous file's bytes staged to become the backup once the new vault is
+// in place: a second name for the file when it is private already (the rename
+// then leaves the old content there alone), an unpublished output otherwise.
+// Removed unless published.
 class StagedBackup {
  public:
   template <class Bytes>
-  StagedBackup(const fs::path& target, const FileOwner& owner, const Bytes& bytes) : temp_(TemporarySibling(target)) {
-    if (IsPrivateToOwner(target) && MakeHardLink(target, temp_)) return;
-    WriteNewFile(temp_, bytes(), kSource, owner);
+  StagedBackup(const fs::path& target, const fs::path& backup, const FileOwner& owner, const Bytes& bytes)
+      : backup_(backup) {
+    const fs::path link = TemporarySibling(target);
+    if (IsPrivateToOwner(target) && MakeHardLink(target, link)) {
+      link_ = link;
+      return;
+    }
+    copy_.emplace(backup, OutputFile::Existing::kReplaceRegular, kSource, owner);
+    const std::string content = bytes();
+    copy_->Write(content.data(), content.size());
   }
   ~StagedBackup() {
-    if (!temp_.empty()) RemoveFile(temp_);
+    if (!link_.empty()) RemoveFile(link_);
   }
   StagedBackup(const StagedBackup&) = delete;
   StagedBackup& operator=(const StagedBackup&) = delete;
 
-  void PublishAs(const fs::path& backup) {
+  void Publish() {
     try {
-      RenameDurably(temp_, backup, kSource);
+      if (copy_) {
+        copy_->Publish();
+      } else {
+        RenameDurably(link_, backup_, kSource);
+      }
     } catch (const Error& e) {
       throw Error(e.Number(), kSource, "The vault was saved, but its backup was not replaced: " + e.Description());
     }
-    temp_.clear();
+    link_.clear();
   }
 
  private:
-  fs::path temp_;
+  fs::path backup_;
+  fs::path link_;
+  std::optional<OutputFile> copy_;
 };
 
 }  // namespace
+
+Vault ReadExistingVault(const fs::path& file) {
+  FileReader source(file, "LoadVault");  // piece by piece: a large vault is never held twice
+  return vault_format::Parse(source, file.string());
+}
+
+Vault LoadVault(const fs::path& file) {
+  std::error_code ec;
+  if (fs::status(file, ec).type() == fs::file_type::not_found) CreateEmptyFile(file, "LoadVault");
+  return ReadExistingVault(file);
+}
+
+void SaveVault(const fs::path& file, Vault& vault) {
+  WriteVault(file, VaultBytes(vault, file.string()), vault);
+}
 
 fs::path PerUserDataFolder(const char* xdgDataHome, const char* home) {
   if (xdgDataHome && *xdgDataHome && fs::path(xdgDataHome).is_absolute()) return fs::path(xdgDataHome) / "Mnemora";
@@ -164,6 +214,12 @@ fs::path PerUserDataFolder(const char* xdgDataHome, const char* home) {
     throw Error(kErrPathFileAccess, "ChooseVaultFile", "Cannot find the home folder to keep the vault in");
   }
   return base / ".local" / "share" / "Mnemora";
+}
+
+fs::path PerUserDataFolder() {
+  const fs::path system = sys::SystemDataFolder("ChooseVaultFile");
+  if (!system.empty()) return system / "Mnemora";
+  return PerUserDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
 }
 
 fs::path PerUserVaultFile() {
@@ -203,26 +259,19 @@ VaultUpdate VaultStore::Update(Vault& vault, const std::function<bool(Vault&)>& 
   VaultUpdate update;
   if (!change(vault)) return update;
 
-  if (vault.Entries.empty()) vault.Entries.resize(1);
   RefuseReadOnly(file_, target, kSource);
   const std::string after = VaultBytes(vault, target.string());
   // The previous bytes are read again only when they have to be copied (rare).
   const auto before = [&] { return ReadFileBytes(target, kSource); };
   if (damaged) update.damagedCopy = KeepDamagedCopy(target, before(), ground.VaultOwner(), kSource);
   std::optional<StagedBackup> staged;
-  if (existed && !KeepsOldBackup(backup, emptyOrDamaged, records)) staged.emplace(target, ground.VaultOwner(), before);
+  if (existed && !KeepsOldBackup(backup, emptyOrDamaged, records)) staged.emplace(target, backup, ground.VaultOwner(), before);
 
   // The old backup stays until the new vault is durably in place: a save that
   // fails (a full disk) leaves both files as they were.
-  ReplaceOptions durable;
-  durable.durable = true;
-  ReplaceFile(target, after, kSource, durable);
-  vault.CutShort = false;
-  vault.NotAVault = false;
-  vault.Header.Magic = std::string("MN\0", 3);
-  vault.Header.LastIndex = static_cast<std::int32_t>(vault.Entries.size() - 1);
+  WriteVault(target, after, vault);
   update.saved = true;
-  if (staged) staged->PublishAs(backup);
+  if (staged) staged->Publish();
   return update;
 }
 
@@ -248,9 +297,7 @@ fs::path VaultStore::RestoreBackup() const {
   if (PathExists(target) && fs::file_size(target, ec) > 0 && !ec) {
     kept = KeepDamagedCopy(target, ReadFileBytes(target, kRestoreSource), ground.VaultOwner(), kRestoreSource);
   }
-  ReplaceOptions durable;
-  durable.durable = true;
-  ReplaceFile(target, bytes, kRestoreSource, durable);
+  ReplaceFile(target, bytes, kRestoreSource);
   return kept;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Safe keeping of the vault file: where it lives, and the load -> change -> save
+// Safe keeping of the vault file: reading and writing it, where it lives, and
+// the load -> change -> save
 // of one command done under an exclusive lock, with a backup of the previous
 // file, a kept copy of a damaged one and no stale temporary files.
 //
@@ -29,6 +30,19 @@
 namespace mnemora {
 
 inline constexpr char kVaultFileName[] = "data.mn";
+
+// Reads the file (creating it empty when missing). A damaged file raises Error.
+Vault LoadVault(const std::filesystem::path& file);
+
+// Like LoadVault, but a missing file is an error (kErrFileNotFound), never created.
+Vault ReadExistingVault(const std::filesystem::path& file);
+
+// Replaces the file atomically and durably with VaultBytes(vault), without the
+// lock, the backup or any check of what is there: the store's own last step,
+// for a file that nothing else uses at the time. A field too long for its length
+// raises Error before anything is written. Afterwards `vault` is as it would
+// load from the file (record 0 present, not damaged).
+void SaveVault(const std::filesystem::path& file, Vault& vault);
 
 // How long a command waits for another one holding the lock.
 inline constexpr std::chrono::milliseconds kVaultLockWait{5000};

@@ -17,6 +17,7 @@
 #include "picture/PasswordRaster.h"
 #include "tests/support/FakeSurface.h"
 #include "vault/Vault.h"
+#include "vault/VaultStore.h"
 
 extern char** environ;
 

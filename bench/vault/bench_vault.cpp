@@ -13,14 +13,9 @@
 #include <string>
 
 #include "common/FileIo.h"
+#include "common/System.h"
 #include "vault/Vault.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "vault/VaultStore.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -93,18 +88,17 @@ void BM_PlainWriteFsync(benchmark::State& state) {
   auto& data = Data();
   const fs::path target = data.dir / "plain.bin";
   for (auto _ : state) {
-#ifdef _WIN32
-    std::FILE* f = _wfopen(target.c_str(), L"wb");
-    const bool ok = f && std::fwrite(data.bytes.data(), 1, data.bytes.size(), f) == data.bytes.size() &&
-                    std::fflush(f) == 0 && _commit(_fileno(f)) == 0;
-    if (f) std::fclose(f);
-#else
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const bool ok = fd >= 0 && ::write(fd, data.bytes.data(), data.bytes.size()) ==
-                                   static_cast<ssize_t>(data.bytes.size()) &&
-                    ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-#endif
+    // A new file each time, as every save makes one.
+    mnemora::RemoveFile(target);
+    const int fd = mnemora::sys::OpenNew(target);
+    bool ok = fd >= 0;
+    for (std::size_t at = 0; ok && at < data.bytes.size();) {
+      const long long n = mnemora::sys::WriteSome(fd, data.bytes.data() + at, data.bytes.size() - at);
+      ok = n > 0;
+      at += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = ok && mnemora::sys::SyncFile(fd);
+    if (fd >= 0) mnemora::sys::CloseFile(fd);
     if (!ok) state.SkipWithError("write failed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.bytes.size()));

@@ -29,6 +29,7 @@
 #include "sha256/clsSHA256.h"
 #include "tests/support/ScriptedToolkit.h"
 #include "vault/Vault.h"
+#include "vault/VaultStore.h"
 #include "picture/PasswordRaster.h"
 #include "window/frmMain.h"
 #include "window/picture_panel/PicturePanel.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/FileStreams.h"
+#include "common/FileIo.h"
 #include "tests/blowfish/ChainHelpers.h"
 #include "tests/support/ScratchFolder.h"
 

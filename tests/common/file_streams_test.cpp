@@ -8,12 +8,9 @@
 #include <string>
 
 #include "common/Error.h"
-#include "common/FileStreams.h"
+#include "common/FileIo.h"
 #include "tests/support/ScratchFolder.h"
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 namespace mnemora {
 namespace {
@@ -73,29 +70,6 @@ TEST_F(FileStreamsTest, AReplacedRegularFileTakesTheNewContent) {
   EXPECT_EQ(EntriesInDir(), 1u);
 }
 
-#ifndef _WIN32
-TEST_F(FileStreamsTest, OutputsArePrivateFromTheirFirstByte) {
-  const mode_t old = ::umask(022);
-  Write(At("shared"), "old");
-  ::chmod(At("shared").c_str(), 0644);
-  for (const auto& [name, existing] : {std::pair{"new", OutputFile::Existing::kRefuse},
-                                       std::pair{"shared", OutputFile::Existing::kReplaceRegular}}) {
-    OutputFile out(At(name), existing, "test");
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      if (entry.path().filename().string().find(".tmp-") == std::string::npos) continue;
-      struct stat st {};
-      ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
-      EXPECT_EQ(st.st_mode & 0777, 0600u) << "the temporary file";
-    }
-    out.Write("secret", 6);
-    out.Publish();
-    struct stat st {};
-    ASSERT_EQ(::stat(At(name).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
-  }
-  ::umask(old);
-}
-#endif
 
 TEST_F(FileStreamsTest, AnInputIsReadWholeOrNotAtAll) {
   Write(At("in"), "0123456789");

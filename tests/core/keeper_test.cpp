@@ -137,7 +137,7 @@ TEST_F(KeeperTest, ChangeAndDeleteActOnTheirOwnEntryAndKeepTombstones) {
   EXPECT_EQ(RasterOf(keeper, "mail"), SampleAlone("Alpha"));
   // A deleted title can be added again, at the end.
   keeper.Add("gone", "Zeta", surface_);
-  EXPECT_EQ(keeper.State().Header.LastIndex, 5);
+  EXPECT_EQ(keeper.State().LastIndex(), 5);
   EXPECT_EQ(RasterOf(keeper, "gone"), SampleAlone("Zeta"));
   // An index the file no longer holds is an error that changes nothing.
   const std::string before = Read(file_);
@@ -229,7 +229,7 @@ TEST_F(KeeperTest, RekeyMovesEveryEntryToTheNewKeyAndBack) {
   EXPECT_EQ(Read(VaultStore(file_).BackupFile()), before);
   const Vault moved = ReadExistingVault(file_);
   ASSERT_EQ(moved.Entries.size(), original.Entries.size());
-  EXPECT_EQ(moved.Header.LastIndex, original.Header.LastIndex);
+  EXPECT_EQ(moved.LastIndex(), original.LastIndex());
   for (std::size_t i = 0; i < moved.Entries.size(); ++i) {
     EXPECT_EQ(moved.Entries[i].Title, original.Entries[i].Title) << i;
     EXPECT_EQ(moved.Entries[i].SealedRaster.empty(), original.Entries[i].SealedRaster.empty()) << i;

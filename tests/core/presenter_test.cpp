@@ -21,6 +21,7 @@
 #include "tests/support/MemoryPlatform.h"
 #include "tests/support/ScratchFolder.h"
 #include "vault/Vault.h"
+#include "vault/VaultStore.h"
 
 namespace mnemora {
 namespace {

@@ -5,7 +5,6 @@
 #include <random>
 
 #include "common/FileIo.h"
-#include "common/FileStreams.h"
 #include "he3_test_util.h"
 #include "tests/support/ScratchFolder.h"
 

@@ -30,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<mnemora::Vault> loaded = Load(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!loaded) return 0;
   const mnemora::Vault& vault = *loaded;
-  if (vault.Entries.size() != static_cast<std::size_t>(vault.Header.LastIndex) + 1) std::abort();
+  // Every record the header announces is there, read or left blank.
+  const std::size_t announced =
+      size < mnemora::kVaultHeaderSize ? 0 : static_cast<std::size_t>(mnemora::HeaderLastIndex(data));
+  if (vault.Entries.size() != announced + 1) std::abort();
   (void)mnemora::ListTitles(vault);
   std::string saved;
   try {

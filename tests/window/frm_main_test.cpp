@@ -36,6 +36,7 @@
 #include "tests/support/MemoryPlatform.h"
 #include "tests/support/ScriptedToolkit.h"
 #include "vault/Vault.h"
+#include "vault/VaultStore.h"
 #include "picture/PasswordRaster.h"
 #include "window/frmMain.h"
 #include "window/picture_panel/PicturePanel.h"
@@ -527,7 +528,7 @@ TEST_F(WindowTest, AddStoresTheSampledRasterSealedUnderTheMachineKey) {
   EXPECT_TRUE(w->cmdAdd->isEnabled());
 
   const Vault stored = StoredVault();
-  ASSERT_EQ(stored.Header.LastIndex, 1);
+  ASSERT_EQ(stored.LastIndex(), 1);
   EXPECT_EQ(stored.Entries[1].Title, "mail");
   const std::string& sealed = stored.Entries[1].SealedRaster;
   EXPECT_EQ(fs::file_size(VaultFile()), 7u + 4u + (2u + 4u) + (2u + sealed.size()));
@@ -584,7 +585,7 @@ TEST_F(WindowTest, DeletedTitleCanBeAddedAgainAtTheEnd) {
   EXPECT_EQ(Rows(*w), (QStringList{"b", "a"}));
   EXPECT_EQ(ListTitles(StoredVault()).RowMap, (std::vector<std::int32_t>{2, 3}));
   const Vault stored = StoredVault();
-  EXPECT_EQ(stored.Header.LastIndex, 3);
+  EXPECT_EQ(stored.LastIndex(), 3);
   EXPECT_TRUE(stored.Entries[1].Title.empty() && stored.Entries[1].SealedRaster.empty());
 }
 
@@ -631,7 +632,7 @@ TEST_F(WindowTest, ChangeAndDeleteActOnTheRowsOwnEntryPastTombstones) {
   Select(*w, 10);
   QTest::mouseClick(w->cmdDel, Qt::LeftButton);
   stored = StoredVault();
-  EXPECT_EQ(stored.Header.LastIndex, 14) << "the record stays as a tombstone";
+  EXPECT_EQ(stored.LastIndex(), 14) << "the record stays as a tombstone";
   EXPECT_TRUE(stored.Entries[14].Title.empty());
   EXPECT_TRUE(stored.Entries[14].SealedRaster.empty());
   EXPECT_EQ(stored.Entries[13].Title, "renamed");

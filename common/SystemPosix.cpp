@@ -1,23 +1,40 @@
-// The file layer's system calls on Linux and other POSIX systems.
+// The system seam on Linux and other POSIX systems.
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <system_error>
 #include <thread>
 
 #include "common/Error.h"
 #include "common/FileIo.h"
-#include "common/FileIoSystem.h"
+#include "common/Secrets.h"
+#include "common/System.h"
 
 namespace mnemora {
 namespace fs = std::filesystem;
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 uid_t UserOf(const FileOwner& owner) { return owner.user < 0 ? ::geteuid() : static_cast<uid_t>(owner.user); }
 
@@ -29,15 +46,21 @@ int OpenForReading(const fs::path& p) { return ::open(p.c_str(), O_RDONLY | O_CL
 
 long long ReadSome(int fd, char* to, std::size_t n) {
   for (;;) {
-    const ssize_t got = ::read(fd, to, n);
+    const ssize_t got = ::read(fd, to, n > (1u << 30) ? (1u << 30) : n);
     if (got >= 0 || errno != EINTR) return got;
   }
 }
 
-long long LengthOf(int fd) {
+bool Inspect(int fd, std::uint64_t& size, bool& regular, bool& folder) {
   struct stat st {};
-  return ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+  if (::fstat(fd, &st) != 0) return false;
+  size = static_cast<std::uint64_t>(st.st_size);
+  regular = S_ISREG(st.st_mode);
+  folder = S_ISDIR(st.st_mode);
+  return true;
 }
+
+bool SeekToStart(int fd) { return ::lseek(fd, 0, SEEK_SET) == 0; }
 
 // O_EXCL never follows a link at the name; O_NOFOLLOW says so twice.
 int OpenNew(const fs::path& p) {
@@ -46,23 +69,27 @@ int OpenNew(const fs::path& p) {
 
 int OpenOrCreate(const fs::path& p) { return ::open(p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600); }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
+long long WriteSome(int fd, const char* data, std::size_t n) {
+  for (;;) {
+    const ssize_t done = ::write(fd, data, n > (1u << 30) ? (1u << 30) : n);
+    if (done >= 0 || errno != EINTR) return done;
   }
-  return true;
 }
 
 bool SyncFile(int fd) { return ::fsync(fd) == 0; }
 bool CloseFile(int fd) { return ::close(fd) == 0; }
 bool RenameOver(const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
+bool RenameNoReplace(const fs::path& from, const fs::path& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+#endif
+  // A file system without the flag: a hard link also fails when the name is taken.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
 bool MakePrivate(int fd) { return ::fchmod(fd, 0600) == 0; }
 
 bool GiveTo(int fd, const FileOwner& owner) {
@@ -89,14 +116,30 @@ std::string UnsafeReason(const fs::path& path, const FileOwner& owner) {
 
 std::string ErrorText(int err) { return std::generic_category().message(err); }
 
-}  // namespace sys
-
 bool SyncFolder(const fs::path& folder) {
   const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return false;
   const bool ok = ::fsync(dfd) == 0;
   ::close(dfd);
   return ok;
+}
+
+std::tm LocalTime(std::time_t when) {
+  std::tm parts{};
+  localtime_r(&when, &parts);
+  return parts;
+}
+
+fs::path SystemDataFolder(const std::string&) { return {}; }
+
+void BinaryStandardStreams() {}  // bytes pass unconverted here
+
+}  // namespace sys
+
+void DisableCoreDumps() noexcept {
+  const rlimit none{0, 0};
+  ::setrlimit(RLIMIT_CORE, &none);
+  if (!kSanitized) ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
 fs::path AccountHomeFolder() {
@@ -123,7 +166,7 @@ FileLock::FileLock(const fs::path& lockFile, std::chrono::milliseconds wait, con
                    const std::string& busyText, const FileOwner& owner) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   const auto refuse = [&](const std::string& why) {
-    throw Error(kErrPathFileAccess, source, "Cannot use the lock file '" + lockFile.string() + "': it " + why);
+    throw Error(kErrPathFileAccess, source, FileFailure("Cannot use the lock file", lockFile, "it " + why));
   };
   // Never through a link: a link planted under the lock's name in a folder others
   // may write would make us create or lock whatever it points at.
@@ -136,8 +179,7 @@ FileLock::FileLock(const fs::path& lockFile, std::chrono::milliseconds wait, con
   }
   if (fd < 0) {
     if (errno == ELOOP) refuse("is a symbolic link");
-    throw Error(kErrPathFileAccess, source, "Cannot open the lock file '" + lockFile.string() + "': " +
-                                                sys::ErrorText(errno));
+    throw Error(kErrPathFileAccess, source, FileFailure("Cannot open the lock file", lockFile, errno));
   }
   const auto fail = [&](const std::string& why) {
     ::close(fd);
@@ -159,7 +201,7 @@ FileLock::FileLock(const fs::path& lockFile, std::chrono::milliseconds wait, con
     if (errno != EWOULDBLOCK && errno != EINTR) {
       const int err = errno;
       ::close(fd);
-      throw Error(kErrPathFileAccess, source, "Cannot lock '" + lockFile.string() + "': " + sys::ErrorText(err));
+      throw Error(kErrPathFileAccess, source, FileFailure("Cannot lock", lockFile, err));
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       ::close(fd);

@@ -1,4 +1,4 @@
-// The file layer's system calls on Windows. Files that may hold sealed data are
+// The system seam on Windows. Files that may hold sealed data are
 // created with an access list of their own that lets in their user alone, since
 // the one a folder hands down (portable use beside the program, say) may admit
 // every user of the machine.
@@ -11,16 +11,21 @@
 #undef ReplaceFile
 #include <aclapi.h>
 #include <sddl.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <system_error>
 #include <thread>
 
 #include "common/Error.h"
 #include "common/FileIo.h"
-#include "common/FileIoSystem.h"
+#include "common/Secrets.h"
+#include "common/System.h"
 
 namespace mnemora {
 namespace fs = std::filesystem;
@@ -146,10 +151,16 @@ long long ReadSome(int fd, char* to, std::size_t n) {
   return _read(fd, to, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
 }
 
-long long LengthOf(int fd) {
-  const long long end = _lseeki64(fd, 0, SEEK_END);
-  return end < 0 || _lseeki64(fd, 0, SEEK_SET) != 0 ? -1 : end;
+bool Inspect(int fd, std::uint64_t& size, bool& regular, bool& folder) {
+  struct _stat64 st {};
+  if (_fstat64(fd, &st) != 0) return false;
+  size = static_cast<std::uint64_t>(st.st_size);
+  regular = (st.st_mode & _S_IFMT) == _S_IFREG;
+  folder = (st.st_mode & _S_IFMT) == _S_IFDIR;
+  return true;
 }
+
+bool SeekToStart(int fd) { return _lseeki64(fd, 0, SEEK_SET) == 0; }
 
 int OpenNew(const fs::path& p) {
   SECURITY_ATTRIBUTES* security = PrivateFile();
@@ -167,18 +178,8 @@ int OpenOrCreate(const fs::path& p) {
                       _O_WRONLY | _O_APPEND);
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const unsigned chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
-    const int n = _write(fd, data, chunk);
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+long long WriteSome(int fd, const char* data, std::size_t n) {
+  return _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
 }
 
 bool SyncFile(int fd) { return _commit(fd) == 0; }
@@ -186,6 +187,12 @@ bool CloseFile(int fd) { return _close(fd) == 0; }
 
 bool RenameOver(const fs::path& from, const fs::path& to) {
   if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  errno = ErrnoOf(GetLastError());
+  return false;
+}
+
+bool RenameNoReplace(const fs::path& from, const fs::path& to) {
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
   errno = ErrnoOf(GetLastError());
   return false;
 }
@@ -224,9 +231,34 @@ std::string UnsafeReason(const fs::path& path, const FileOwner&) {
 
 std::string ErrorText(int err) { return std::generic_category().message(err); }
 
+bool SyncFolder(const fs::path&) { return true; }  // MOVEFILE_WRITE_THROUGH already waits for the rename
+
+std::tm LocalTime(std::time_t when) {
+  std::tm parts{};
+  localtime_s(&parts, &when);
+  return parts;
+}
+
+fs::path SystemDataFolder(const std::string& source) {
+  // The variable first, so that it can point elsewhere; a relative one is ignored.
+  if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local && *local && fs::path(local).is_absolute()) {
+    return fs::path(local);
+  }
+  wchar_t known[MAX_PATH] = {};
+  if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, known) == S_OK && known[0]) {
+    return fs::path(known);
+  }
+  throw Error(kErrPathFileAccess, source, "Cannot find the local application data folder to keep the vault in");
+}
+
+void BinaryStandardStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
 }  // namespace sys
 
-bool SyncFolder(const fs::path&) { return true; }  // MOVEFILE_WRITE_THROUGH already waits for the rename
+void DisableCoreDumps() noexcept {}  // no core files here
 
 fs::path AccountHomeFolder() { return {}; }
 
@@ -240,7 +272,7 @@ FileLock::FileLock(const fs::path& lockFile, std::chrono::milliseconds wait, con
                    const std::string& busyText, const FileOwner& owner) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   const auto refuse = [&](const std::string& why) {
-    throw Error(kErrPathFileAccess, source, "Cannot use the lock file '" + lockFile.string() + "': it " + why);
+    throw Error(kErrPathFileAccess, source, FileFailure("Cannot use the lock file", lockFile, "it " + why));
   };
   if (const std::string why = sys::UnsafeReason(lockFile, owner); !why.empty()) refuse(why);
   SECURITY_ATTRIBUTES* security = PrivateFile();
@@ -251,7 +283,7 @@ FileLock::FileLock(const fs::path& lockFile, std::chrono::milliseconds wait, con
                        : INVALID_HANDLE_VALUE;
   if (h == INVALID_HANDLE_VALUE) {
     throw Error(kErrPathFileAccess, source,
-                "Cannot open the lock file '" + lockFile.string() + "': " + sys::ErrorText(ErrnoOf(GetLastError())));
+                FileFailure("Cannot open the lock file", lockFile, ErrnoOf(GetLastError())));
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
