@@ -289,9 +289,9 @@ int RunShow(const Arguments& args) {
     key = ReadMachineKeyFile(*keyFile, "mnemora-tool show");
   } else {
     key = ThisMachinesKey();
-    // As the login box: letter case does not matter, spaces do.
+    // The login box's own check.
     std::string answer = ReadAccessCode();
-    const bool refused = Lower(answer) != AccessCode(key);
+    const bool refused = !AccessCodeMatches(answer, key);
     Wipe(answer);
     if (refused) {
       Wipe(key);

@@ -31,6 +31,7 @@
 #include "blowfish/clsBlowfish.h"
 #include "common/Error.h"
 #include "common/FileIo.h"
+#include "core/Sealer.h"
 #include "huffman/clsHuffman.h"
 #include "machine/LinuxPlatform.h"
 #include "tests/support/MemoryPlatform.h"
@@ -128,7 +129,7 @@ class WindowTest : public ::testing::Test {
   // picture of the password "pw".
   std::unique_ptr<frmMain> OpenOverTitles(const std::vector<std::string>& titles, ScriptedToolkit& login) {
     SetMarker("1");
-    const std::string sealed = clsBlowfish().EncryptString(clsHuffman().EncodeString(SampleAlone("pw")), kKeyA, false);
+    const std::string sealed = Sealer(kKeyA).Seal(SampleAlone("pw"));
     Vault vault;
     for (const std::string& title : titles) vault.Entries.push_back(VaultEntry{title, sealed});
     SaveVault(VaultFile(), vault);
@@ -662,9 +663,7 @@ TEST_F(WindowTest, TwoRowsWithTheSameTitle) {
   Select(*w, 1);
   w->txtPass->setText("Fourth");
   QTest::mouseClick(w->cmdChange, Qt::LeftButton);
-  clsHuffman huffman;
-  clsBlowfish blowfish;
-  auto unseal = [&](std::string sealed) { return huffman.DecodeString(blowfish.DecryptString(sealed, kKeyA, false)); };
+  auto unseal = [](const std::string& sealed) { return Sealer(kKeyA).Open(sealed).value_or(""); };
   Vault stored = StoredVault();
   EXPECT_EQ(unseal(stored.Entries[1].SealedRaster), SampleAlone("First"));
   EXPECT_EQ(unseal(stored.Entries[2].SealedRaster), SampleAlone("Fourth"));
@@ -943,11 +942,7 @@ TEST_F(WindowTest, PasswordAddedInOneStartIsShownInTheNext) {
 // ---- safe keeping ----
 
 // A sealed entry as the window makes it, for vault files written by hand.
-std::string SealedUnderA(const std::string& password) {
-  clsHuffman huffman;
-  clsBlowfish blowfish;
-  return blowfish.EncryptString(huffman.EncodeString(SampleAlone(password)), kKeyA, false);
-}
+std::string SealedUnderA(const std::string& password) { return Sealer(kKeyA).Seal(SampleAlone(password)); }
 
 TEST_F(WindowTest, TitlesThatAreNotUtf8KeepTheirBytesAndDrawTheirOwnPicture) {
   // Two titles that both show as U+FFFD, written by another program.
