@@ -148,8 +148,13 @@ caught() {  # starts the decrypt and stops it in the middle; false when it ran o
 for sig in INT TERM HUP; do
   caught || caught || caught || { echo "FAIL SIG$sig: the decrypt ran out before it could be stopped"; fail=1; continue; }
   kill -$sig $pid; kill -CONT $pid
-  # `wait` also returns for the job's stop (128 + SIGSTOP); the end comes after.
-  for _ in 1 2 3; do wait $pid 2> /dev/null; status=$?; [ $status -ne $((128 + $(kill -l STOP))) ] && break; done
+  # `wait` also returns for the job's stop (128 + SIGSTOP); the end comes after,
+  # once the job runs again (a loaded machine may report the stop more than once).
+  for _ in $(seq 100); do
+    wait $pid 2> /dev/null; status=$?
+    [ $status -ne $((128 + $(kill -l STOP))) ] && break
+    kill -CONT $pid 2> /dev/null; sleep 0.05
+  done
   check "decrypt stopped by SIG$sig: status" "$status" "$((128 + $(kill -l $sig)))"
   check "decrypt stopped by SIG$sig: left behind" "$(ls big.out* 2> /dev/null)" ""
 done
