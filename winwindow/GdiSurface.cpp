@@ -40,26 +40,6 @@ class DibPicture final : public Picture {
   std::vector<std::uint32_t> pixels_;
 };
 
-// Characters that print no ink of their own in running text, whatever glyph a
-// font may give them: controls, format marks (a soft hyphen, joiners, direction
-// marks), spaces other than the plain one, line and paragraph separators,
-// surrogates and code points that are not characters.
-bool InvisibleKind(char32_t c) {
-  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
-  if (c >= 0xD800 && c <= 0xDFFF) return true;
-  if ((c & 0xFFFE) == 0xFFFE || (c >= 0xFDD0 && c <= 0xFDEF)) return true;
-  static constexpr std::pair<char32_t, char32_t> kRanges[] = {
-      {0x00A0, 0x00A0}, {0x00AD, 0x00AD}, {0x0600, 0x0605}, {0x061C, 0x061C}, {0x06DD, 0x06DD},
-      {0x070F, 0x070F}, {0x08E2, 0x08E2}, {0x1680, 0x1680}, {0x180E, 0x180E}, {0x2000, 0x200F},
-      {0x2028, 0x202F}, {0x205F, 0x2064}, {0x2066, 0x206F}, {0x3000, 0x3000}, {0xFEFF, 0xFEFF},
-      {0xFFF9, 0xFFFB}, {0x110BD, 0x110BD}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
-  };
-  for (const auto& [first, last] : kRanges) {
-    if (c >= first && c <= last) return true;
-  }
-  return false;
-}
-
 std::u32string ToUtf32(const std::wstring& text) {
   std::u32string characters;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -71,12 +51,6 @@ std::u32string ToUtf32(const std::wstring& text) {
   }
   return characters;
 }
-
-// The space mark: a small open box hanging just below the baseline, a thin
-// floor with short walls two pixels wide, so that sampling, which passes over
-// every fourth pixel column, always keeps them.
-constexpr int kSpaceMarkWallHeight = 4;
-constexpr int kSpaceMarkWallWidth = 2;
 
 BITMAPINFO TopDown32(int width, int height) {
   BITMAPINFO info{};
@@ -167,7 +141,7 @@ void GdiSurface::SetBackColor(std::uint32_t color) {
   FillBackground();
 }
 
-WORD GdiSurface::GlyphOf(char32_t character) const {
+std::uint32_t GdiSurface::GlyphOf(char32_t character) const {
   if (character > 0xFFFF) return 0;
   const auto unit = static_cast<wchar_t>(character);
   WORD glyph = 0xFFFF;
@@ -175,24 +149,24 @@ WORD GdiSurface::GlyphOf(char32_t character) const {
   return glyph;
 }
 
-int GdiSurface::Advance(WORD glyph) const {
+int GdiSurface::Advance(std::uint32_t glyph) const {
   const auto known = advances_.find(glyph);
   if (known != advances_.end()) return known->second;
   // Whole-pixel steps: every copy of a character is the same pixels.
   ABC abc{};
-  const int advance = GetCharABCWidthsI(dc_, glyph, 1, nullptr, &abc) ? abc.abcA + static_cast<int>(abc.abcB) + abc.abcC : 0;
+  const int advance = GetCharABCWidthsI(dc_, static_cast<UINT>(glyph), 1, nullptr, &abc) ? abc.abcA + static_cast<int>(abc.abcB) + abc.abcC : 0;
   return advances_.emplace(glyph, advance).first->second;
 }
 
-const GdiSurface::Ink& GdiSurface::InkOf(WORD glyph) const {
+const GlyphInk& GdiSurface::InkOf(std::uint32_t glyph) const {
   const auto known = inks_.find(glyph);
   if (known != inks_.end()) return known->second;
   // The glyph's black box as GDI renders it on two levels: none for a glyph
   // that draws nothing.
   static constexpr MAT2 kIdentity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
   GLYPHMETRICS metrics{};
-  const DWORD size = GetGlyphOutlineW(dc_, glyph, GGO_GLYPH_INDEX | GGO_BITMAP, &metrics, 0, nullptr, &kIdentity);
-  Ink ink;
+  const DWORD size = GetGlyphOutlineW(dc_, static_cast<UINT>(glyph), GGO_GLYPH_INDEX | GGO_BITMAP, &metrics, 0, nullptr, &kIdentity);
+  GlyphInk ink;
   if (size != GDI_ERROR && size > 0) {
     ink.any = true;
     ink.left = metrics.gmptGlyphOrigin.x;
@@ -201,30 +175,11 @@ const GdiSurface::Ink& GdiSurface::InkOf(WORD glyph) const {
   return inks_.emplace(glyph, ink).first->second;
 }
 
-std::vector<GdiSurface::Placed> GdiSurface::Layout(const std::string& utf8Text, int& reach) const {
-  std::vector<Placed> placed;
-  reach = 0;
+std::vector<PlacedCharacter> GdiSurface::Layout(const std::string& utf8Text, int& reach) const {
   std::wstring wide = ToWide(utf8Text);
   std::u32string text = ToUtf32(wide);
   WipeWide(wide);
-  int x = 0;
-  for (const char32_t character : text) {
-    Placed one;
-    one.x = x;
-    if (character == U' ') {
-      one.spaceMark = true;
-      x += spaceAdvance_;
-    } else {
-      // The font's own glyph for the character alone: no shaping with its
-      // neighbours, no other font. One it lacks prints as the font's box.
-      one.glyph = GlyphOf(character);
-      x += Advance(one.glyph);
-      const Ink& ink = InkOf(one.glyph);
-      if (ink.any) reach = std::max(reach, one.x + ink.right + 1);
-    }
-    reach = std::max(reach, x);
-    placed.push_back(one);
-  }
+  std::vector<PlacedCharacter> placed = LayOutLine(text, *this, reach);
   std::fill(text.begin(), text.end(), U'\0');
   return placed;
 }
@@ -233,34 +188,21 @@ void GdiSurface::SetInk(int x, int y) {
   if (x >= 0 && y >= 0 && x < kAreaWidth && y < kAreaHeight) bits_[y * kAreaWidth + x] = 0;
 }
 
-void GdiSurface::DrawSpaceMark(int x, int baseline) {
-  const int inset = spaceAdvance_ / 4;
-  const int left = x + inset;
-  const int right = x + spaceAdvance_ - inset - 1;
-  const int floor = baseline + 1;
-  for (int px = left; px <= right; ++px) SetInk(px, floor);
-  for (int dy = 1; dy < kSpaceMarkWallHeight; ++dy) {
-    for (int dx = 0; dx < kSpaceMarkWallWidth; ++dx) {
-      SetInk(left + dx, floor - dy);
-      SetInk(right - dx, floor - dy);
-    }
-  }
-}
-
 void GdiSurface::PrintText(const std::string& utf8Text) {
   int reach = 0;
-  const std::vector<Placed> placed = Layout(utf8Text, reach);
+  const std::vector<PlacedCharacter> placed = Layout(utf8Text, reach);
   const int baseline = printY_ + baseline_;
   // Pure black whatever the system's text colour: only black counts as ink.
   SetTextColor(dc_, RGB(0, 0, 0));
-  for (const Placed& one : placed) {
+  for (const PlacedCharacter& one : placed) {
     if (one.x >= kAreaWidth) break;  // clipped at the edge
-    if (!one.spaceMark) ExtTextOutW(dc_, one.x, baseline, ETO_GLYPH_INDEX, nullptr, reinterpret_cast<LPCWSTR>(&one.glyph), 1, nullptr);
+    const auto glyph = static_cast<WORD>(one.glyph);
+    if (!one.spaceMark) ExtTextOutW(dc_, one.x, baseline, ETO_GLYPH_INDEX, nullptr, reinterpret_cast<LPCWSTR>(&glyph), 1, nullptr);
   }
   GdiFlush();
-  for (const Placed& one : placed) {
+  for (const PlacedCharacter& one : placed) {
     if (one.x >= kAreaWidth) break;
-    if (one.spaceMark) DrawSpaceMark(one.x, baseline);
+    if (one.spaceMark) DrawSpaceMark(one.x, baseline, spaceAdvance_, [this](int x, int y) { SetInk(x, y); });
   }
   printY_ += lineHeight_;
   Changed();
@@ -278,9 +220,7 @@ bool GdiSurface::CanDraw(char32_t character) const {
   if (character == U' ') return true;
   // GDI looks glyphs up by UTF-16 unit; the password font has none beyond the
   // Basic Multilingual Plane.
-  if (character > 0xFFFF || InvisibleKind(character)) return false;
-  const WORD glyph = GlyphOf(character);
-  return glyph != 0 && InkOf(glyph).any;
+  return character <= 0xFFFF && FontDraws(*this, character);
 }
 
 bool GdiSurface::PixelOf(std::int32_t x, std::int32_t y, int& px, int& py) {

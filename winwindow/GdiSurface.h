@@ -13,11 +13,12 @@
 #include <map>
 #include <vector>
 
+#include "picture/LineLayout.h"
 #include "picture/PictureSurface.h"
 
 namespace mnemora::win {
 
-class GdiSurface : public PictureSurface {
+class GdiSurface : public PictureSurface, private GlyphFont {
  public:
   // The outer size at 96 dpi is 6255 x 615 twips; a one-pixel border leaves the
   // drawing area.
@@ -56,25 +57,16 @@ class GdiSurface : public PictureSurface {
   void OnChanged(std::function<void()> changed) { changed_ = std::move(changed); }
 
  private:
-  struct Ink {
-    bool any = false;
-    int left = 0, right = 0;  // pixels from the pen, inclusive
-  };
-  struct Placed {
-    int x = 0;
-    bool spaceMark = false;
-    WORD glyph = 0;
-  };
 
   void FillBackground();
   void Changed();
   static bool PixelOf(std::int32_t x, std::int32_t y, int& px, int& py);
-  // The font's own glyph for a character; its box (glyph 0) when it has none.
-  WORD GlyphOf(char32_t character) const;
-  int Advance(WORD glyph) const;
-  const Ink& InkOf(WORD glyph) const;
-  std::vector<Placed> Layout(const std::string& utf8Text, int& reach) const;
-  void DrawSpaceMark(int x, int baseline);
+  // GlyphFont: the font's own glyph for a character; its box (glyph 0) when it has none.
+  std::uint32_t GlyphOf(char32_t character) const override;
+  int Advance(std::uint32_t glyph) const override;
+  const GlyphInk& InkOf(std::uint32_t glyph) const override;
+  // Where each character of the text goes (see LayOutLine).
+  std::vector<PlacedCharacter> Layout(const std::string& utf8Text, int& reach) const;
   void SetInk(int x, int y);
 
   HINSTANCE resources_;
@@ -91,8 +83,8 @@ class GdiSurface : public PictureSurface {
   int baseline_ = 0;
   int lineHeight_ = 0;
   int spaceAdvance_ = 0;
-  mutable std::map<WORD, int> advances_;
-  mutable std::map<WORD, Ink> inks_;
+  mutable std::map<std::uint32_t, int> advances_;
+  mutable std::map<std::uint32_t, GlyphInk> inks_;
   std::function<void()> changed_;
 };
 

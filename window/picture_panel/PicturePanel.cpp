@@ -74,33 +74,6 @@ void DrawGlyphs(QImage& mono, const QRawFont& font, const QList<quint32>& glyphs
   painter.drawGlyphRun(QPointF(0, 0), run);
 }
 
-// Characters that print no ink of their own in running text, whatever glyph a
-// font may give them: controls, format marks (a soft hyphen, joiners, direction
-// marks), spaces other than the plain one, line separators, and code points
-// that are not characters.
-bool InvisibleKind(char32_t character) {
-  switch (QChar::category(character)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Other_NotAssigned:
-    case QChar::Separator_Space:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The space mark: a small open box hanging just below the baseline, a thin
-// floor with short walls, narrower than a letter and clear of the underscore.
-// Walls are two pixels wide so that sampling, which passes over every fourth
-// pixel column, always keeps them; the floor is one pixel, as every pixel row
-// is sampled.
-constexpr int kSpaceMarkWallHeight = 4;
-constexpr int kSpaceMarkWallWidth = 2;
-
 }  // namespace
 
 PicturePanel::PicturePanel(QWidget* parent) : PicturePanel(CompiledInFont(), parent) {}
@@ -168,14 +141,14 @@ void PicturePanel::SetBackColor(std::uint32_t color) {
   FillBackground();
 }
 
-quint32 PicturePanel::GlyphOf(char32_t character) const {
+std::uint32_t PicturePanel::GlyphOf(char32_t character) const {
   const auto known = glyphs_.find(character);
   if (known != glyphs_.end()) return known->second;
   const quint32 glyph = font_.glyphIndexesForString(QString::fromUcs4(&character, 1)).value(0);
   return glyphs_.emplace(character, glyph).first->second;
 }
 
-int PicturePanel::Advance(quint32 glyph) const {
+int PicturePanel::Advance(std::uint32_t glyph) const {
   const auto known = advances_.find(glyph);
   if (known != advances_.end()) return known->second;
   // Whole-pixel steps: every copy of a character is the same pixels.
@@ -183,7 +156,7 @@ int PicturePanel::Advance(quint32 glyph) const {
   return advances_.emplace(glyph, advance).first->second;
 }
 
-const PicturePanel::Ink& PicturePanel::InkOf(quint32 glyph) const {
+const GlyphInk& PicturePanel::InkOf(std::uint32_t glyph) const {
   const auto known = inks_.find(glyph);
   if (known != inks_.end()) return known->second;
   // Rendered alone with room on every side; at a whole-pixel position a glyph
@@ -191,7 +164,7 @@ const PicturePanel::Ink& PicturePanel::InkOf(quint32 glyph) const {
   const int pen = 2 * kFontPixelSize;
   QImage mono = MonoImage(5 * kFontPixelSize, 3 * kFontPixelSize);
   DrawGlyphs(mono, font_, {glyph}, {QPointF(pen, 2 * kFontPixelSize)});
-  Ink ink;
+  GlyphInk ink;
   for (int y = 0; y < mono.height(); ++y) {
     for (int x = 0; x < mono.width(); ++x) {
       if (!Inked(mono, x, y)) continue;
@@ -203,59 +176,27 @@ const PicturePanel::Ink& PicturePanel::InkOf(quint32 glyph) const {
   return inks_.emplace(glyph, ink).first->second;
 }
 
-std::vector<PicturePanel::Placed> PicturePanel::Layout(const std::string& utf8Text, int& reach) const {
-  std::vector<Placed> placed;
+std::vector<PlacedCharacter> PicturePanel::Layout(const std::string& utf8Text, int& reach) const {
   reach = 0;
-  if (!font_.isValid()) return placed;
-  const QString text = QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size()));
-  int x = 0;
-  for (const char32_t character : text.toUcs4()) {
-    Placed one;
-    one.x = x;
-    if (character == U' ') {
-      one.spaceMark = true;
-      x += spaceAdvance_;
-    } else {
-      // The font's own glyph for the character alone: no shaping with its
-      // neighbours, no other font. One it lacks prints as the font's box.
-      one.glyph = GlyphOf(character);
-      x += Advance(one.glyph);
-      const Ink& ink = InkOf(one.glyph);
-      if (ink.any) reach = std::max(reach, one.x + ink.right + 1);
-    }
-    reach = std::max(reach, x);
-    placed.push_back(one);
-  }
-  return placed;
-}
-
-void PicturePanel::DrawSpaceMark(QImage& target, int x, int baseline) const {
-  const int inset = spaceAdvance_ / 4;
-  const int left = x + inset;
-  const int right = x + spaceAdvance_ - inset - 1;
-  const int floor = baseline + 1;
-  for (int px = left; px <= right; ++px) SetInk(target, px, floor);
-  for (int dy = 1; dy < kSpaceMarkWallHeight; ++dy) {
-    for (int dx = 0; dx < kSpaceMarkWallWidth; ++dx) {
-      SetInk(target, left + dx, floor - dy);
-      SetInk(target, right - dx, floor - dy);
-    }
-  }
+  if (!font_.isValid()) return {};
+  const QList<uint> ucs4 = QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size())).toUcs4();
+  const std::u32string text(ucs4.begin(), ucs4.end());
+  return LayOutLine(text, *this, reach);
 }
 
 void PicturePanel::PrintText(const std::string& utf8Text) {
   int reach = 0;
-  const std::vector<Placed> placed = Layout(utf8Text, reach);
+  const std::vector<PlacedCharacter> placed = Layout(utf8Text, reach);
   if (!placed.empty()) {
     QImage mono = MonoImage(kAreaWidth, kAreaHeight);
     const int baseline = printPosition_.y() + baseline_;
     QList<quint32> glyphs;
     QList<QPointF> positions;
-    for (const Placed& one : placed) {
+    for (const PlacedCharacter& one : placed) {
       const int x = printPosition_.x() + one.x;
       if (x >= kAreaWidth) break;  // clipped at the edge
       if (one.spaceMark) {
-        DrawSpaceMark(mono, x, baseline);
+        DrawSpaceMark(x, baseline, spaceAdvance_, [&mono](int px, int py) { SetInk(mono, px, py); });
       } else {
         glyphs.append(one.glyph);
         positions.append(QPointF(x, baseline));
@@ -286,10 +227,8 @@ std::int32_t PicturePanel::PrintedWidth(const std::string& utf8Text) const {
 
 bool PicturePanel::CanDraw(char32_t character) const {
   if (character == U' ') return true;
-  if (character > 0x10FFFF || InvisibleKind(character) || !font_.isValid()) return false;
-  if (!font_.supportsCharacter(static_cast<uint>(character))) return false;
-  const quint32 glyph = GlyphOf(character);
-  return glyph != 0 && InkOf(glyph).any;
+  if (character > 0x10FFFF || !font_.isValid()) return false;
+  return font_.supportsCharacter(static_cast<uint>(character)) && FontDraws(*this, character);
 }
 
 bool PicturePanel::PixelOf(std::int32_t x, std::int32_t y, int& px, int& py) {

@@ -18,13 +18,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "picture/LineLayout.h"
 #include "picture/PictureSurface.h"
 
 class QPaintEvent;
 
 namespace mnemora {
 
-class PicturePanel : public QFrame, public PictureSurface {
+class PicturePanel : public QFrame, public PictureSurface, private GlyphFont {
   Q_OBJECT
 
  public:
@@ -70,31 +71,16 @@ class PicturePanel : public QFrame, public PictureSurface {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // One printed character: its glyph (or the space mark) and its pen position.
-  struct Placed {
-    quint32 glyph = 0;
-    bool spaceMark = false;
-    int x = 0;  // pixels from the start of the line
-  };
-  // How far a glyph's ink reaches, in pixels from its pen position.
-  struct Ink {
-    bool any = false;
-    int left = 0;
-    int right = 0;  // last inked column
-  };
-
   void FillBackground();
   void Changed();
   // The pixel of a twip point; false when it lies outside the drawing area.
   static bool PixelOf(std::int32_t x, std::int32_t y, int& px, int& py);
-  // Where each character of the text goes; `reach` is how far the line reaches
-  // past its ink and its pen steps, in pixels.
-  std::vector<Placed> Layout(const std::string& utf8Text, int& reach) const;
-  // The font's own glyph for the character alone (0 when it has none).
-  quint32 GlyphOf(char32_t character) const;
-  int Advance(quint32 glyph) const;
-  const Ink& InkOf(quint32 glyph) const;
-  void DrawSpaceMark(QImage& target, int x, int baseline) const;
+  // Where each character of the text goes (see LayOutLine).
+  std::vector<PlacedCharacter> Layout(const std::string& utf8Text, int& reach) const;
+  // GlyphFont: the font's own glyph for the character alone (0 when it has none).
+  std::uint32_t GlyphOf(char32_t character) const override;
+  int Advance(std::uint32_t glyph) const override;
+  const GlyphInk& InkOf(std::uint32_t glyph) const override;
 
   QImage area_;
   std::uint32_t backColor_;
@@ -106,7 +92,7 @@ class PicturePanel : public QFrame, public PictureSurface {
   int lineHeight_ = 0;  // pixels
   int spaceAdvance_ = 0;
   mutable std::unordered_map<char32_t, quint32> glyphs_;
-  mutable std::unordered_map<quint32, Ink> inks_;
+  mutable std::unordered_map<quint32, GlyphInk> inks_;
   mutable std::unordered_map<quint32, int> advances_;
   bool repaintPending_ = false;
 };
